@@ -1,0 +1,90 @@
+#include "history/waterfall_buffer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Each buffer's contents get a fresh generation so a consumer never mistakes
+// a new history for the one it copied before.
+std::uint64_t next_generation()
+{
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+}  // namespace
+
+WaterfallBuffer::WaterfallBuffer(int depth, int bins)
+    : depth_(std::max(depth, 0)),
+      bins_(std::max(bins, 0)),
+      generation_(next_generation()),
+      data_(size_t(depth_) * size_t(bins_), kNaN),
+      row_min_(size_t(depth_), kNaN),
+      row_max_(size_t(depth_), kNaN)
+{
+}
+
+void WaterfallBuffer::push_row(std::span<const double> row)
+{
+    if (empty()) return;
+    head_ = head_ == 0 ? depth_ - 1 : head_ - 1;
+    double* dst = &data_[offset(head_)];
+    const size_t n = std::min(row.size(), size_t(bins_));
+    std::copy_n(row.data(), n, dst);
+    std::fill(dst + n, dst + bins_, kNaN);
+    update_extremes(head_);
+    ++pushes_;
+}
+
+void WaterfallBuffer::set_row(int r, std::span<const double> values)
+{
+    const int p = physical(r);
+    double* dst = &data_[offset(p)];
+    const size_t n = std::min(values.size(), size_t(bins_));
+    std::copy_n(values.data(), n, dst);
+    std::fill(dst + n, dst + bins_, kNaN);
+    update_extremes(p);
+    generation_ = next_generation();
+}
+
+void WaterfallBuffer::update_extremes(int p)
+{
+    const double* v = &data_[offset(p)];
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    bool any = false;
+    for (int c = 0; c < bins_; ++c) {
+        const double x = v[c];
+        if (std::isnan(x)) continue;
+        any = true;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    row_min_[size_t(p)] = any ? lo : kNaN;
+    row_max_[size_t(p)] = any ? hi : kNaN;
+}
+
+void WaterfallBuffer::value_range(double& low, double& high) const
+{
+    low = kNaN;
+    high = kNaN;
+    for (int p = 0; p < depth_; ++p) {
+        const double lo = row_min_[size_t(p)];
+        if (std::isnan(lo)) continue;
+        const double hi = row_max_[size_t(p)];
+        if (std::isnan(low) || lo < low) low = lo;
+        if (std::isnan(high) || hi > high) high = hi;
+    }
+}
+
+void WaterfallBuffer::copy_to(std::vector<double>& out) const
+{
+    out.resize(data_.size());
+    for (int r = 0; r < depth_; ++r) {
+        const auto src = row(r);
+        std::copy(src.begin(), src.end(), out.begin() + std::ptrdiff_t(size_t(r) * size_t(bins_)));
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The history: D rows x N columns of levels, row 0 the newest, NaN for a cell
+// without a value. Stored as a ring of rows so a push costs O(N), never a move
+// of the whole history. Each row also keeps its smallest and largest value so
+// views can find the data range in O(D).
+//
+// Views that keep their own copy (a coloured ring image, a height texture)
+// follow the ring through physical rows: logical row r lives in physical row
+// (head() + r) % depth(). generation() changes whenever the contents change
+// other than by push_row, pushes() counts push_row calls.
+class WaterfallBuffer {
+public:
+    WaterfallBuffer() = default;
+    WaterfallBuffer(int depth, int bins);  // every cell NaN
+
+    int depth() const { return depth_; }
+    int bins() const { return bins_; }
+    bool empty() const { return depth_ == 0 || bins_ == 0; }
+
+    // Inserts row (N values; shorter rows are padded with NaN, longer ones cut)
+    // as the new row 0; the oldest row is dropped.
+    void push_row(std::span<const double> row);
+
+    // Logical access, row 0 newest.
+    double at(int row, int col) const { return data_[offset(physical(row)) + col]; }
+    std::span<const double> row(int r) const { return {&data_[offset(physical(r))], size_t(bins_)}; }
+
+    // Replaces logical row r (used when a file is loaded).
+    void set_row(int r, std::span<const double> values);
+
+    // Smallest and largest non-NaN value of logical row r; NaN when it has none.
+    double row_min(int r) const { return row_min_[size_t(physical(r))]; }
+    double row_max(int r) const { return row_max_[size_t(physical(r))]; }
+
+    // Smallest and largest non-NaN value of the whole history, O(D).
+    // Both are NaN when the history holds no value.
+    void value_range(double& low, double& high) const;
+
+    // Ring view for incremental consumers.
+    int head() const { return head_; }
+    int physical(int logical_row) const
+    {
+        const int p = head_ + logical_row;
+        return p >= depth_ ? p - depth_ : p;
+    }
+    std::span<const double> physical_row(int p) const { return {&data_[offset(p)], size_t(bins_)}; }
+    std::uint64_t pushes() const { return pushes_; }
+    std::uint64_t generation() const { return generation_; }
+
+    // Copies the logical history, newest first, into out (D * N values).
+    void copy_to(std::vector<double>& out) const;
+
+private:
+    size_t offset(int physical_row) const { return size_t(physical_row) * size_t(bins_); }
+    void update_extremes(int physical_row);
+
+    int depth_ = 0;
+    int bins_ = 0;
+    int head_ = 0;
+    std::uint64_t pushes_ = 0;
+    std::uint64_t generation_ = 0;
+    std::vector<double> data_;
+    std::vector<double> row_min_;
+    std::vector<double> row_max_;
+};

@@ -1,0 +1,67 @@
+#include "sources/frame_assembler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sources/spectrum_decoder.h"
+
+FrameAssembler::FrameAssembler(int bins, int max_frames)
+    : bins_(std::max(bins, 1)), max_frames_(std::max(max_frames, 1))
+{
+}
+
+void FrameAssembler::set_bins(int bins)
+{
+    bins_ = std::max(bins, 1);
+    clear();
+}
+
+void FrameAssembler::clear()
+{
+    in_frame_ = false;
+    partial_.clear();
+    frames_.clear();
+}
+
+std::int64_t FrameAssembler::wanted() const
+{
+    if (int(frames_.size()) >= max_frames_) return 0;
+    // Room for the frame in progress plus the free queue slots, each with its sync byte.
+    const std::int64_t rest = in_frame_ ? bins_ - std::int64_t(partial_.size()) : bins_ + 1;
+    return rest + std::int64_t(max_frames_ - int(frames_.size()) - 1) * (bins_ + 1);
+}
+
+std::int64_t FrameAssembler::feed(const char* data, std::int64_t size)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    std::int64_t used = 0;
+    while (used < size && int(frames_.size()) < max_frames_) {
+        if (!in_frame_) {
+            const auto* sync = static_cast<const std::uint8_t*>(
+                std::memchr(bytes + used, FRAME_SYNC, size_t(size - used)));
+            if (!sync) return size;  // nothing but bytes to skip
+            used = sync - bytes + 1;
+            in_frame_ = true;
+            partial_.clear();
+            partial_.reserve(size_t(bins_));
+            continue;
+        }
+        const std::int64_t take = std::min<std::int64_t>(bins_ - std::int64_t(partial_.size()), size - used);
+        partial_.insert(partial_.end(), bytes + used, bytes + used + take);
+        used += take;
+        if (std::int64_t(partial_.size()) == bins_) {
+            frames_.push_back(std::move(partial_));
+            partial_ = {};
+            in_frame_ = false;
+        }
+    }
+    return used;
+}
+
+bool FrameAssembler::take_frame(std::vector<std::uint8_t>& out)
+{
+    if (frames_.empty()) return false;
+    out = std::move(frames_.front());
+    frames_.pop_front();
+    return true;
+}

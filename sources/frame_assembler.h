@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// Assembles frames (sync byte 127, then N code bytes) from a byte stream cut
+// into pieces of any size. Bytes before a sync byte are skipped; the N bytes
+// after it are data whatever their values. Complete frames queue in stream
+// order, at most max_frames of them: wanted() tells the reader how many bytes
+// it may take now, so the rest stays in the kernel (TCP flow control).
+class FrameAssembler {
+public:
+    explicit FrameAssembler(int bins = 1024, int max_frames = 4);
+
+    int bins() const { return bins_; }
+    // A new N discards any partial and queued frames of the old length.
+    void set_bins(int bins);
+    void clear();
+
+    // Feeds bytes; returns how many were taken (never more than wanted()).
+    std::int64_t feed(const char* data, std::int64_t size);
+    std::int64_t feed(const QByteArray& bytes) { return feed(bytes.constData(), bytes.size()); }
+
+    // How many bytes may be fed now without exceeding the frame queue.
+    std::int64_t wanted() const;
+
+    bool has_frame() const { return !frames_.empty(); }
+    int queued_frames() const { return int(frames_.size()); }
+    // Takes the oldest complete frame (N code bytes, without the sync byte).
+    bool take_frame(std::vector<std::uint8_t>& out);
+
+private:
+    int bins_;
+    int max_frames_;
+    bool in_frame_ = false;
+    std::vector<std::uint8_t> partial_;
+    std::deque<std::vector<std::uint8_t>> frames_;
+};

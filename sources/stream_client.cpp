@@ -1,0 +1,103 @@
+#include "sources/stream_client.h"
+
+#include <QTcpSocket>
+
+#include "common/number_text.h"
+#include "sources/spectrum_decoder.h"
+
+namespace {
+constexpr int kQueuedFrames = 4;
+}
+
+StreamClient::StreamClient(QObject* parent) : QObject(parent), assembler_(1024, kQueuedFrames) {}
+
+StreamClient::~StreamClient() { close(); }
+
+void StreamClient::open(const QString& host, const QString& port_text, int bins)
+{
+    close();
+    assembler_.set_bins(bins);
+    const auto port = read_integer(port_text);
+    if (!port || *port < 0 || *port > 65535) {
+        emit failed(QStringLiteral("Invalid port: %1").arg(port_text));
+        return;
+    }
+    auto* socket = new QTcpSocket(this);
+    socket_ = socket;
+    was_connected_ = false;
+    // Bounded in-process buffering: when full, Qt stops reading and TCP flow
+    // control holds the server back.
+    socket->setReadBufferSize(qint64(bins + 1) * 2);
+    connect(socket, &QTcpSocket::connected, this, [this] {
+        was_connected_ = true;
+        emit connected();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, &StreamClient::pump);
+    connect(socket, &QTcpSocket::errorOccurred, this, &StreamClient::on_error);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        if (was_connected_) {
+            close();
+            emit lost(QStringLiteral("The server closed the connection"));
+        }
+    });
+    socket->connectToHost(host, quint16(*port), QIODevice::ReadOnly);
+}
+
+void StreamClient::close()
+{
+    if (socket_) {
+        QTcpSocket* s = socket_;
+        socket_.clear();
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+    was_connected_ = false;
+    assembler_.clear();
+}
+
+bool StreamClient::is_connected() const
+{
+    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void StreamClient::set_bins(int bins)
+{
+    assembler_.set_bins(bins);
+    if (socket_) socket_->setReadBufferSize(qint64(bins + 1) * 2);
+}
+
+void StreamClient::on_error()
+{
+    if (!socket_) return;
+    const QString reason = socket_->errorString();
+    const bool lost_it = was_connected_;
+    close();
+    if (lost_it)
+        emit lost(reason);
+    else
+        emit failed(reason);
+}
+
+void StreamClient::pump()
+{
+    if (!socket_) return;
+    char chunk[16384];
+    for (;;) {
+        const qint64 want = std::min<qint64>(assembler_.wanted(), qint64(sizeof chunk));
+        if (want <= 0) return;
+        const qint64 got = socket_->read(chunk, want);
+        if (got <= 0) return;
+        assembler_.feed(chunk, got);
+    }
+}
+
+bool StreamClient::take_row(std::vector<double>& row)
+{
+    pump();
+    if (!assembler_.take_frame(frame_)) return false;
+    row.resize(frame_.size());
+    decode_spectrum_frame(frame_, row);
+    pump();  // room again: take what waits in the socket
+    return true;
+}

@@ -1,0 +1,120 @@
+#include <QtTest>
+#include <cmath>
+#include <vector>
+
+#include "history/redraw_cadence.h"
+#include "history/waterfall_buffer.h"
+
+class TestHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void starts_empty()
+    {
+        WaterfallBuffer h(3, 4);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) QVERIFY(std::isnan(h.at(r, c)));
+        double lo, hi;
+        h.value_range(lo, hi);
+        QVERIFY(std::isnan(lo) && std::isnan(hi));
+    }
+
+    void newest_first_and_oldest_dropped()
+    {
+        WaterfallBuffer h(3, 2);
+        for (int i = 1; i <= 5; ++i) {
+            const std::vector<double> row{double(i), double(10 * i)};
+            h.push_row(row);
+        }
+        // Rows 5, 4, 3 remain, newest first.
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(h.at(r, 0), double(5 - r));
+            QCOMPARE(h.at(r, 1), double(10 * (5 - r)));
+            QCOMPARE(h.row(r)[1], double(10 * (5 - r)));
+        }
+        double lo, hi;
+        h.value_range(lo, hi);
+        QCOMPARE(lo, 3.0);
+        QCOMPARE(hi, 50.0);
+    }
+
+    void depth_one_replaces_row_zero()
+    {
+        WaterfallBuffer h(1, 3);
+        h.push_row(std::vector<double>{1, 2, 3});
+        h.push_row(std::vector<double>{4, NAN, 6});
+        QCOMPARE(h.at(0, 0), 4.0);
+        QVERIFY(std::isnan(h.at(0, 1)));
+        QCOMPARE(h.row_min(0), 4.0);
+        QCOMPARE(h.row_max(0), 6.0);
+    }
+
+    void full_after_depth_pushes()
+    {
+        WaterfallBuffer h(4, 3);
+        for (int i = 0; i < 4; ++i) h.push_row(std::vector<double>{0.5, 1.5, 2.5});
+        std::vector<double> all;
+        h.copy_to(all);
+        QCOMPARE(all.size(), size_t(12));
+        for (double v : all) QVERIFY(!std::isnan(v));
+    }
+
+    void short_row_padded_long_row_cut()
+    {
+        WaterfallBuffer h(2, 3);
+        h.push_row(std::vector<double>{1});
+        QCOMPARE(h.at(0, 0), 1.0);
+        QVERIFY(std::isnan(h.at(0, 2)));
+        h.push_row(std::vector<double>{1, 2, 3, 4});
+        QCOMPARE(h.at(0, 2), 3.0);
+    }
+
+    void cadence_every_row() {
+        RedrawCadence c;
+        QVERIFY(c.row_pushed());
+        QVERIFY(c.row_pushed());
+        QCOMPARE(c.rline, 0);
+    }
+
+    void cadence_set_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("rline");
+        QTest::addColumn<int>("rows_to_redraw");
+        // Starting from rline_max 5 and rline 3.
+        QTest::newRow("2 pulls count to 1") << "2" << true << "2" << 1 << 1;
+        QTest::newRow("3 pulls count to 2") << "3" << true << "3" << 2 << 1;
+        QTest::newRow("10 keeps count") << "10" << true << "10" << 3 << 7;
+        QTest::newRow("2.9 truncates") << "2.9" << true << "2" << 1 << 1;
+        QTest::newRow("1e1 reads 10") << "1e1" << true << "10" << 3 << 7;
+        QTest::newRow("0 refused") << "0" << false << "" << 3 << 2;
+        QTest::newRow("0.5 refused") << "0.5" << false << "" << 3 << 2;
+        QTest::newRow("-1 refused") << "-1" << false << "" << 3 << 2;
+        QTest::newRow("letters refused") << "abc" << false << "" << 3 << 2;
+        QTest::newRow("nan refused") << "nan" << false << "" << 3 << 2;
+        QTest::newRow("inf refused") << "inf" << false << "" << 3 << 2;
+    }
+    void cadence_set()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QFETCH(QString, written);
+        QFETCH(int, rline);
+        QFETCH(int, rows_to_redraw);
+        RedrawCadence c;
+        c.rline_max = 5;
+        c.rline = 3;
+        const auto out = c.set_from_text(text);
+        QCOMPARE(bool(out), accepted);
+        if (accepted) QCOMPARE(*out, written);
+        else QCOMPARE(c.rline_max, 5);
+        QCOMPARE(c.rline, rline);
+        int rows = 1;
+        while (!c.row_pushed()) ++rows;
+        QCOMPARE(rows, rows_to_redraw);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestHistory)
+#include "test_history.moc"
