@@ -71,8 +71,12 @@ void StreamClient::on_error()
 {
     if (!socket_) return;
     const QString reason = socket_->errorString();
+    const auto error = socket_->error();
     const bool lost_it = was_connected_;
     close();
+    if (!lost_it && (error == QAbstractSocket::SocketResourceError ||
+                     error == QAbstractSocket::UnsupportedSocketOperationError))
+        emit creation_failed();
     if (lost_it)
         emit lost(reason);
     else

@@ -39,6 +39,7 @@ public:
 signals:
     void connected();
     void failed(const QString& reason);  // the connection could not be made
+    void creation_failed();              // the system gave us no socket
     void lost(const QString& reason);    // the server closed it, or a read failed
 
 private:

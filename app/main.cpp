@@ -1,0 +1,10 @@
+#include <QApplication>
+
+#include "app/program.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    Program program;
+    return app.exec();
+}

@@ -1,0 +1,183 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/options_window.h"
+#include "app/settings_file.h"
+#include "common/log.h"
+#include "views/crop_range.h"
+
+Ui_MainWindow::Ui_MainWindow()
+{
+    exit_process = [](int status) {
+        std::fflush(stdout);
+        std::_Exit(status);
+    };
+}
+
+Ui_MainWindow::~Ui_MainWindow()
+{
+    spec_client.close();
+    delete msg;
+}
+
+void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_, Ui_Options_window* options_)
+{
+    options_window = options_window_;
+    options = options_;
+
+    // Start values, then the settings file, then the dialog's fields.
+    static_cast<ViewerParameters&>(*this) = ViewerParameters{};
+    static_cast<RedrawCadence&>(*this) = RedrawCadence{};
+    read_settings(settings_path, *this);
+    update_freq_scale();
+    options->write_parameters(*this);
+    waterfall = WaterfallBuffer(waterfall_depth, waterfall_fbins);
+
+    if (MainWindow->objectName().isEmpty()) MainWindow->setObjectName("MainWindow");
+    MainWindow->resize(750, 581);
+    MainWindow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    centralwidget = new QWidget(MainWindow);
+    centralwidget->setObjectName("centralwidget");
+    centralwidget->setMinimumSize(750, 540);
+    gridLayout_3 = new QGridLayout(centralwidget);
+    gridLayout_3->setObjectName("gridLayout_3");
+
+    build_control_column();
+    IP_edit->setText(ip_adr);
+    socket_edit->setText(ip_socket);
+    gridLayout_3->addLayout(main_layout, 0, 0, 1, 1);
+    horizontalSpacer = new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    gridLayout_3->addItem(horizontalSpacer, 0, 1, 1, 1);
+    build_functions_box();
+    gridLayout_3->addWidget(functions_box, 0, 2, 2, 1);
+    const CropTexts crop_texts = reset_crop_texts(*this);
+    f1_edit->setText(crop_texts.f1);
+    f2_edit->setText(crop_texts.f2);
+    t1_edit->setText(crop_texts.t1);
+    t2_edit->setText(crop_texts.t2);
+
+    stackedWidget = new QStackedWidget(centralwidget);
+    stackedWidget->setObjectName("stackedWidget");
+    stackedWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    gridLayout_3->addWidget(stackedWidget, 1, 0, 1, 2);
+    MainWindow->setCentralWidget(centralwidget);
+
+    build_menu(MainWindow);
+    retranslateUi(MainWindow);
+    build_plot_pages();
+
+    msg = new QMessageBox();
+    timer_connect.setTimerType(Qt::PreciseTimer);
+    timer_connect.setSingleShot(false);
+    timer_test.setTimerType(Qt::PreciseTimer);
+    timer_test.setSingleShot(false);
+
+    connect_signals();
+    test_button->hide();
+    server_connect = false;
+}
+
+void Ui_MainWindow::connect_signals()
+{
+    using Self = Ui_MainWindow;
+    QObject::connect(&timer_connect, &QTimer::timeout, this, &Self::connect);
+    QObject::connect(&timer_test, &QTimer::timeout, this, &Self::test);
+    QObject::connect(exit_button, &QPushButton::clicked, this, &Self::stop_threads);
+    QObject::connect(test_button, &QPushButton::clicked, this, &Self::test_button_clicked);
+    QObject::connect(connect_button, &QPushButton::clicked, this, &Self::server_connect_button);
+    QObject::connect(stop_button, &QPushButton::clicked, this, &Self::timer_stop);
+    QObject::connect(saveconf_button, &QPushButton::clicked, this, &Self::save_config);
+    QObject::connect(crop_button, &QPushButton::clicked, this, &Self::crop);
+    QObject::connect(reset_button, &QPushButton::clicked, this, &Self::reset);
+    QObject::connect(colormap_combobox, &QComboBox::currentTextChanged, this, &Self::set_colormap);
+    QObject::connect(menu_exit, &QAction::triggered, this, &Self::stop_threads);
+    QObject::connect(menu_options, &QAction::triggered, this, &Self::show_options);
+    QObject::connect(row_number_button, &QPushButton::clicked, this, &Self::row_number_set);
+    QObject::connect(options_window, &QDialog::accepted, this, &Self::parameters_set);
+    QObject::connect(cursor_checkbox, &QCheckBox::stateChanged, this, &Self::cursor_enable);
+    QObject::connect(dimension_radio2, &QRadioButton::toggled, this, &Self::dimension_toggle);
+    QObject::connect(menu_save, &QAction::triggered, this, &Self::save_as);
+    QObject::connect(menu_load, &QAction::triggered, this, &Self::load_file);
+    QObject::connect(antialiasing_checkbox, &QCheckBox::stateChanged, this, &Self::set_antialiasing);
+    QObject::connect(interpolation_checkbox, &QCheckBox::stateChanged, this, &Self::set_interpolation);
+    QObject::connect(menu_test, &QAction::triggered, this, &Self::test_toggled);
+
+    QObject::connect(&spec_client, &StreamClient::connected, this, [this] {
+        server_connect = true;
+        test_button->setEnabled(false);
+        timer_connect_start();
+        set_connect_status(ConnectStatus::Connected);
+    });
+    QObject::connect(&spec_client, &StreamClient::creation_failed, this,
+                     [] { log_line(QStringLiteral("Failed to create socket")); });
+    QObject::connect(&spec_client, &StreamClient::failed, this,
+                     [this](const QString& reason) { set_connect_status(ConnectStatus::SocketError, reason); });
+    QObject::connect(&spec_client, &StreamClient::lost, this, [this](const QString& reason) {
+        timer_stop();
+        set_connect_status(ConnectStatus::Disconnected, reason);
+    });
+}
+
+void Ui_MainWindow::stop_threads()
+{
+    log_line(QStringLiteral("Program Exit"));
+    if (server_connect) {
+        log_line(QStringLiteral("Disconnected"));
+        spec_client.close();
+    }
+    exit_process(0);
+}
+
+void Ui_MainWindow::timer_stop()
+{
+    timer_test.stop();
+    timer_connect.stop();
+    if (server_connect || spec_client.is_open()) {
+        // Also abandons a connection attempt still under way.
+        spec_client.close();
+        server_connect = false;
+        set_connect_status(ConnectStatus::Disconnected);
+    }
+    connect_button->setEnabled(true);
+    test_button->setEnabled(true);
+}
+
+void Ui_MainWindow::timer_connect_start() { timer_connect.start(sampling_period); }
+
+void Ui_MainWindow::timer_test_start() { timer_test.start(sampling_period); }
+
+void Ui_MainWindow::warn(const QString& title, const QString& text)
+{
+    msg->setWindowTitle(title);
+    msg->setIcon(QMessageBox::Warning);
+    msg->setText(text);
+    msg->exec();
+}
+
+void Ui_MainWindow::set_connect_status(ConnectStatus status, const QString& reason)
+{
+    connect_status = status;
+    switch (status) {
+        case ConnectStatus::Disconnected: connect_label->setText(QStringLiteral("Disconnected")); break;
+        case ConnectStatus::Connecting: connect_label->setText(QStringLiteral("Connecting")); break;
+        case ConnectStatus::Connected: connect_label->setText(QStringLiteral("Connected")); break;
+        case ConnectStatus::SocketError: connect_label->setText(QStringLiteral("Socket Error")); break;
+    }
+    connect_label->setToolTip(reason);
+}

@@ -1,0 +1,147 @@
+// Handlers of the settings file, the options dialog and the save and load commands.
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QRadioButton>
+
+#include "app/main_window.h"
+#include "app/options_window.h"
+#include "app/parameter_check.h"
+#include "app/settings_file.h"
+#include "files/csv_waterfall.h"
+#include "views/surface_view.h"
+#include "views/waterfall_plot.h"
+
+void Ui_MainWindow::save_config()
+{
+    const auto result = save_settings(settings_path, IP_edit->text(), socket_edit->text(), *this);
+    if (!result.ok) warn(QStringLiteral("Save Configuration"), result.error);
+}
+
+void Ui_MainWindow::show_options()
+{
+    options_window->show();
+    options_window->raise();
+    options_window->activateWindow();
+}
+
+void Ui_MainWindow::parameters_set()
+{
+    QString refused;
+    const auto values = check_dialog_values(options->length_edit->text(), options->depth_edit->text(),
+                                            options->freq_offset_edit->text(), options->sampling_edit->text(),
+                                            options->amplitude_min_edit->text(),
+                                            options->amplitude_max_edit->text(), &refused);
+    if (!values) {
+        warn(QStringLiteral("Invalid values"), refused);
+        return;
+    }
+    ViewerParameters p = *this;
+    p.sampling_period = values->sampling_period;
+    p.waterfall_fbins = values->waterfall_fbins;
+    p.waterfall_depth = values->waterfall_depth;
+    p.freq_offset = RealParameter::from_text(values->freq_offset);
+    p.amp_min = RealParameter::from_text(values->amp_min);
+    p.amp_max = RealParameter::from_text(values->amp_max);
+    apply_parameters(p, nullptr);
+}
+
+void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBuffer* loaded)
+{
+    threeDWidget->clear_scene();
+    PlotView->clear_items();
+
+    sampling_period = values.sampling_period;
+    amp_min = values.amp_min;
+    amp_max = values.amp_max;
+    freq_offset = values.freq_offset;
+    waterfall_depth = values.waterfall_depth;
+    waterfall_fbins = values.waterfall_fbins;
+    if (loaded) {
+        options->write_parameters(*this);
+    } else {
+        // Only the integer fields are rewritten; the real ones keep what was typed.
+        options->sampling_edit->setText(QString::number(sampling_period));
+        options->depth_edit->setText(QString::number(waterfall_depth));
+        options->length_edit->setText(QString::number(waterfall_fbins));
+    }
+    update_freq_scale();
+    configure_plot_2d();
+    waterfall = loaded ? std::move(*loaded) : WaterfallBuffer(waterfall_depth, waterfall_fbins);
+    // An open connection reads frames of the new length from the next tick on.
+    spec_client.set_bins(waterfall_fbins);
+    build_scene_3d();
+    if (loaded) PlotView->update_image(waterfall);
+}
+
+namespace {
+// Appends the filter's extension unless the name already ends with it.
+QString with_extension(const QString& name, const QString& extension)
+{
+    return name.endsWith(extension, Qt::CaseInsensitive) ? name : name + extension;
+}
+}  // namespace
+
+void Ui_MainWindow::save_as()
+{
+    QString filter;
+    QString name;
+    if (ask_save_file_name) {
+        name = ask_save_file_name(&filter);
+    } else {
+        name = QFileDialog::getSaveFileName(centralwidget, QStringLiteral("Save File"), QString(),
+                                            QStringLiteral(".csv;; .png;; .jpg;; .tiff"), &filter);
+    }
+    if (name.isEmpty()) return;
+    filter = filter.trimmed();
+    if (filter.isEmpty()) filter = QStringLiteral(".csv");
+    const QString path = with_extension(name, filter);
+
+    QString error;
+    if (filter == QLatin1String(".csv")) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = write_csv(path, *this, waterfall, &error);
+        QApplication::restoreOverrideCursor();
+        if (!ok) warn(QStringLiteral("Save File"), error);
+        return;
+    }
+    QImage image;
+    if (dimension_radio2->isChecked())
+        image = PlotView->render_to_image();
+    else if (dimension_radio3->isChecked())
+        image = threeDWidget->capture_frame();
+    if (image.isNull() || !image.save(path))
+        warn(QStringLiteral("Save File"), QStringLiteral("Could not write the image to %1").arg(path));
+}
+
+void Ui_MainWindow::load_file()
+{
+    const QString path = ask_open_file_name
+                             ? ask_open_file_name()
+                             : QFileDialog::getOpenFileName(centralwidget, QStringLiteral("Open File"), QString(),
+                                                            QStringLiteral("*.csv"));
+    if (path.isEmpty()) return;
+
+    // A big file takes a few seconds: show progress and keep the window painting.
+    QProgressDialog progress(QStringLiteral("Loading %1").arg(path), QStringLiteral("Cancel"), 0, 1000,
+                             centralwidget);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    auto loaded = read_csv(path, *this, &error, [&progress](double fraction) {
+        progress.setValue(int(fraction * 1000));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    QApplication::restoreOverrideCursor();
+    progress.reset();
+    if (!loaded) {
+        if (!error.isEmpty()) warn(QStringLiteral("Load file"), error);
+        return;
+    }
+    apply_parameters(loaded->params, &loaded->history);
+}

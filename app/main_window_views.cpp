@@ -1,0 +1,79 @@
+// Handlers of the 2D and 3D pages, the cursor and the crop group.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include "app/main_window.h"
+#include "views/crop_range.h"
+#include "views/cursor_readout.h"
+#include "views/surface_view.h"
+#include "views/waterfall_plot.h"
+
+void Ui_MainWindow::build_plot_pages()
+{
+    PlotView = new WaterfallPlot(stackedWidget);
+    stackedWidget->addWidget(PlotView);
+    PlotView->setup_page(*this, colormap_combobox->currentText());
+    cursor = new CursorReadout(PlotView, this, &waterfall, this);
+
+    threeDWidget = new SurfaceView(stackedWidget);
+    stackedWidget->addWidget(threeDWidget);
+    threeDWidget->set_colour_coefficients(amp_min, amp_max);
+    build_scene_3d();
+    stackedWidget->setCurrentIndex(0);
+}
+
+void Ui_MainWindow::configure_plot_2d() { PlotView->configure(*this); }
+
+void Ui_MainWindow::build_scene_3d() { threeDWidget->build_scene(*this, waterfall); }
+
+void Ui_MainWindow::set_colormap() { PlotView->set_colormap(colormap_combobox->currentText()); }
+
+void Ui_MainWindow::set_antialiasing()
+{
+    WaterfallPlot::set_global_antialiasing(antialiasing_checkbox->isChecked());
+}
+
+void Ui_MainWindow::set_interpolation() { PlotView->set_interpolation(interpolation_checkbox->isChecked()); }
+
+void Ui_MainWindow::cursor_enable() { cursor->set_enabled(cursor_checkbox->isChecked()); }
+
+void Ui_MainWindow::crop()
+{
+    const auto box = crop_view_box(f1_edit->text(), f2_edit->text(), t1_edit->text(), t2_edit->text(), *this);
+    if (!box) {
+        warn(crop_refused_title, crop_refused_text);
+        return;
+    }
+    PlotView->set_view_box(box->x0, box->x1, box->y0, box->y1);
+}
+
+void Ui_MainWindow::reset()
+{
+    const ViewBox box = full_view_box(*this);
+    PlotView->set_view_box(box.x0, box.x1, box.y0, box.y1);
+    const CropTexts texts = reset_crop_texts(*this);
+    f1_edit->setText(texts.f1);
+    f2_edit->setText(texts.f2);
+    t1_edit->setText(texts.t1);
+    t2_edit->setText(texts.t2);
+}
+
+void Ui_MainWindow::dimension_toggle()
+{
+    QWidget* const two_d_controls[] = {cursor_box, interpolation_box, f1_edit,      f2_edit,     t1_edit,
+                                       t2_edit,    crop_button,       reset_button, colormap_box};
+    if (dimension_radio2->isChecked()) {
+        stackedWidget->setCurrentWidget(PlotView);
+        PlotView->update_image(waterfall);
+        for (QWidget* w : two_d_controls) w->setEnabled(true);
+    } else if (dimension_radio3->isChecked()) {
+        stackedWidget->setCurrentWidget(threeDWidget);
+        threeDWidget->update_surface(waterfall);
+        for (QWidget* w : two_d_controls) w->setEnabled(false);
+    }
+}

@@ -1,0 +1,230 @@
+// The reception path end to end: the real program against a real TCP server
+// on loopback, driven through its buttons.
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cmath>
+
+#include "program_fixture.h"
+#include "sources/spectrum_decoder.h"
+
+namespace {
+// A frame whose bins are all `code`, with the sync byte in front.
+QByteArray frame(int n, int code) { return QByteArray(1, char(FRAME_SYNC)) + QByteArray(n, char(code)); }
+
+class Server {
+public:
+    Server() { QVERIFY(server.listen(QHostAddress::LocalHost)); }
+    QString port() const { return QString::number(server.serverPort()); }
+    QTcpSocket* accept()
+    {
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(5000)) return nullptr;
+        return server.nextPendingConnection();
+    }
+    QTcpServer server;
+};
+}  // namespace
+
+class TestStreamClient : public QObject {
+    Q_OBJECT
+private:
+    // Points the program at the server, with a short period so the test runs quickly.
+    void aim(ProgramFixture& f, const Server& s, int period_ms = 20)
+    {
+        f.ui().sampling_period = period_ms;
+        f.find<QLineEdit>("IP_edit")->setText("127.0.0.1");
+        f.find<QLineEdit>("socket_edit")->setText(s.port());
+    }
+    void click(ProgramFixture& f, const char* button) { QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton); }
+
+private slots:
+    void rows_arrive_in_order_and_stop_closes()
+    {
+        ProgramFixture f;
+        f.start();
+        Server s;
+        aim(f, s);
+        click(f, "connect_button");
+        QCOMPARE(f.log, (QStringList{"Sections: []", "Main section does not exist in config.", "Connect",
+                                     "127.0.0.1", s.port()}));
+        QTcpSocket* peer = s.accept();
+        QVERIFY(peer);
+        QTRY_VERIFY(f.ui().server_connect);
+        QVERIFY(!f.find<QPushButton>("test_button")->isEnabled());
+        QCOMPARE(f.find<QLabel>("connect_label")->text(), QStringLiteral("Connected"));
+        QVERIFY(f.ui().timer_connect.isActive());
+        QCOMPARE(f.ui().timer_connect.interval(), 20);
+
+        // Three frames, the second one split in awkward places and preceded by garbage.
+        const int n = f.ui().waterfall_fbins;
+        QByteArray second = QByteArray("\x01\x02", 2) + frame(n, 255);
+        peer->write(frame(n, 1));
+        peer->write(second.left(3));
+        peer->flush();
+        QTest::qWait(30);
+        peer->write(second.mid(3, 100));
+        peer->flush();
+        QTest::qWait(30);
+        peer->write(second.mid(103));
+        peer->write(frame(n, 127));
+        peer->flush();
+        QTRY_COMPARE(f.ui().waterfall.pushes(), quint64(3));
+        QCOMPARE(f.ui().waterfall.at(0, 0), decode_level(127));
+        QCOMPARE(f.ui().waterfall.at(1, 5), decode_level(255));
+        QCOMPARE(f.ui().waterfall.at(2, n - 1), decode_level(1));
+        QVERIFY(std::isnan(f.ui().waterfall.at(3, 0)));
+
+        // Connect while connected: nothing printed, nothing changes.
+        const int lines = f.log.size();
+        click(f, "connect_button");
+        QCOMPARE(f.log.size(), lines);
+
+        click(f, "stop_button");
+        QVERIFY(!f.ui().server_connect);
+        QVERIFY(!f.ui().timer_connect.isActive());
+        QVERIFY(f.find<QPushButton>("connect_button")->isEnabled());
+        QVERIFY(f.find<QPushButton>("test_button")->isEnabled());
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+
+        // A second Connect opens a new connection.
+        click(f, "connect_button");
+        QTcpSocket* peer2 = s.accept();
+        QVERIFY(peer2);
+        QTRY_VERIFY(f.ui().server_connect);
+        peer2->write(frame(n, 9));
+        peer2->flush();
+        QTRY_COMPARE(f.ui().waterfall.pushes(), quint64(4));
+        QCOMPARE(f.ui().waterfall.at(0, 0), decode_level(9));
+    }
+
+    void one_frame_per_tick()
+    {
+        ProgramFixture f;
+        f.start();
+        Server s;
+        aim(f, s, 200);
+        click(f, "connect_button");
+        QTcpSocket* peer = s.accept();
+        QVERIFY(peer);
+        QTRY_VERIFY(f.ui().server_connect);
+        const int n = f.ui().waterfall_fbins;
+        for (int i = 0; i < 50; ++i) peer->write(frame(n, 8 * (i % 30) + 1));
+        peer->flush();
+        QTest::qWait(500);
+        // Two or three ticks in 500 ms: far fewer rows than frames sent, oldest first.
+        const auto pushed = f.ui().waterfall.pushes();
+        QVERIFY2(pushed >= 1 && pushed <= 3, qPrintable(QString::number(pushed)));
+        QCOMPARE(f.ui().waterfall.at(int(pushed) - 1, 0), decode_level(1));
+    }
+
+    void server_closing_leaves_program_stopped()
+    {
+        ProgramFixture f;
+        f.start();
+        Server s;
+        aim(f, s);
+        click(f, "connect_button");
+        QTcpSocket* peer = s.accept();
+        QVERIFY(peer);
+        QTRY_VERIFY(f.ui().server_connect);
+        peer->write(frame(f.ui().waterfall_fbins, 3));
+        peer->flush();
+        QTRY_COMPARE(f.ui().waterfall.pushes(), quint64(1));
+        peer->close();
+        QTRY_VERIFY(!f.ui().server_connect);
+        QVERIFY(!f.ui().timer_connect.isActive());
+        QCOMPARE(f.find<QLabel>("connect_label")->text(), QStringLiteral("Disconnected"));
+        QVERIFY(f.find<QPushButton>("connect_button")->isEnabled());
+        QVERIFY(f.find<QPushButton>("test_button")->isEnabled());
+    }
+
+    void connection_failures_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("refused") << "127.0.0.1" << "refused";
+        QTest::newRow("port not a number") << "127.0.0.1" << "http";
+        QTest::newRow("port out of range") << "127.0.0.1" << "70000";
+        QTest::newRow("host does not resolve") << "no-such-host.invalid" << "8888";
+    }
+    void connection_failures()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        ProgramFixture f;
+        f.start();
+        if (port == "refused") {
+            // A port that was just free: nothing listens there.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = QString::number(probe.serverPort());
+        }
+        f.find<QLineEdit>("IP_edit")->setText(host);
+        f.find<QLineEdit>("socket_edit")->setText(port);
+        click(f, "connect_button");
+        QTRY_COMPARE_WITH_TIMEOUT(f.find<QLabel>("connect_label")->text(), QStringLiteral("Socket Error"), 15000);
+        QVERIFY(!f.find<QLabel>("connect_label")->toolTip().isEmpty());
+        QVERIFY(!f.ui().server_connect);
+        QVERIFY(!f.ui().timer_connect.isActive());
+        QVERIFY(f.find<QPushButton>("connect_button")->isEnabled());
+        QVERIFY(f.find<QPushButton>("test_button")->isEnabled());
+        QCOMPARE(f.log.mid(2), (QStringList{"Connect", host, port}));
+    }
+
+    void exit_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("idle") << false << "Program Exit\n";
+        QTest::newRow("connected") << true << "Program Exit\nDisconnected\n";
+    }
+    void exit()
+    {
+        QFETCH(bool, connected);
+        QFETCH(QString, output);
+        Server s;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LUMARIS_TEST_CHILD", connected ? s.port() : "idle");
+        child.setProcessEnvironment(env);
+        QTemporaryDir dir;
+        child.setWorkingDirectory(dir.path());
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        if (connected) QVERIFY(s.accept());
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        QVERIFY2(out.endsWith(output), qPrintable(out));
+    }
+};
+
+// In the child process: build the program, connect if asked, press Exit.
+static int run_child(const QString& mode, int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Program program;
+    Ui_MainWindow& ui = program.ui();
+    if (mode != "idle") {
+        ui.IP_edit->setText("127.0.0.1");
+        ui.socket_edit->setText(mode);
+        QTest::mouseClick(ui.connect_button, Qt::LeftButton);
+        if (!QTest::qWaitFor([&ui] { return ui.server_connect; }, 10000)) return 4;
+    }
+    QTest::mouseClick(ui.exit_button, Qt::LeftButton);
+    return 3;  // not reached: Exit ends the process with status 0
+}
+
+int main(int argc, char** argv)
+{
+    const QString mode = qEnvironmentVariable("LUMARIS_TEST_CHILD");
+    if (!mode.isEmpty()) return run_child(mode, argc, argv);
+    QApplication app(argc, argv);
+    TestStreamClient t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_stream_client.moc"
