@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs, builds, starts the demo spectrum server on loopback and the viewer.
+# With no display it runs under Xvfb, presses Connect and saves a screenshot
+# of the live waterfall to build/run/lumaris.png.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build/run"
+"$root/scripts/setup.sh" "$build"
+
+"$build/tools/lumaris_demo_server" --address 127.0.0.1 --port 8888 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+sleep 0.5
+
+cd "$build"
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  "$build/app/lumaris"
+else
+  echo "No display: running under Xvfb and saving a screenshot of the live waterfall."
+  LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build/tools/lumaris_snapshot" --host 127.0.0.1 --port 8888 --seconds 8 --output "$build/lumaris.png"
+  echo "Screenshot: $build/lumaris.png"
+fi

@@ -1,0 +1,59 @@
+// Builds the complete program as main() does, points it at a server, presses
+// its real Connect button and saves a screenshot of the window after a while.
+// Used by the run script on machines without a display.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app/options_window.h"
+#include "app/program.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.setApplicationDescription("Runs the viewer against a server and saves a screenshot.");
+    cli.addHelpOption();
+    cli.addOption({"host", "Server address.", "host", "127.0.0.1"});
+    cli.addOption({"port", "Server port.", "port", "8888"});
+    cli.addOption({"period", "Row period in ms, set through the options dialog.", "ms", "40"});
+    cli.addOption({"seconds", "How long to receive before the screenshot.", "s", "8"});
+    cli.addOption({"output", "PNG file to write.", "file", "lumaris.png"});
+    cli.process(app);
+
+    Program program;
+    Ui_MainWindow& ui = program.ui();
+    program.window().resize(1000, 700);
+
+    // A shorter period through the real options dialog, so the picture fills quickly.
+    program.options().sampling_edit->setText(cli.value("period"));
+    program.options_dialog().accept();
+
+    ui.IP_edit->setText(cli.value("host"));
+    ui.socket_edit->setText(cli.value("port"));
+    QTest::mouseClick(ui.connect_button, Qt::LeftButton);
+
+    const QString output = cli.value("output");
+    int status = 0;
+    QTimer::singleShot(int(cli.value("seconds").toDouble() * 1000), [&] {
+        const QPixmap shot = program.window().grab();
+        if (!shot.save(output)) {
+            std::fprintf(stderr, "Could not write %s\n", qPrintable(output));
+            status = 1;
+        }
+        std::printf("Rows received: %llu\n", static_cast<unsigned long long>(ui.waterfall.pushes()));
+        if (!ui.server_connect) std::printf("Not connected: %s\n", qPrintable(ui.connect_label->toolTip()));
+        std::fflush(stdout);
+        ui.timer_stop();
+        app.exit(status);
+    });
+    return app.exec();
+}
