@@ -22,22 +22,20 @@
 #include "common/log.h"
 #include "views/crop_range.h"
 
-Ui_MainWindow::Ui_MainWindow()
-{
+Ui_MainWindow::Ui_MainWindow() {
     exit_process = [](int status) {
         std::fflush(stdout);
         std::_Exit(status);
     };
 }
 
-Ui_MainWindow::~Ui_MainWindow()
-{
+Ui_MainWindow::~Ui_MainWindow() {
     spec_client.close();
     delete msg;
 }
 
-void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_, Ui_Options_window* options_)
-{
+void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_,
+                            Ui_Options_window* options_) {
     options_window = options_window_;
     options = options_;
 
@@ -93,8 +91,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_, U
     server_connect = false;
 }
 
-void Ui_MainWindow::connect_signals()
-{
+void Ui_MainWindow::connect_signals() {
     using Self = Ui_MainWindow;
     QObject::connect(&timer_connect, &QTimer::timeout, this, &Self::connect);
     QObject::connect(&timer_test, &QTimer::timeout, this, &Self::test);
@@ -114,8 +111,10 @@ void Ui_MainWindow::connect_signals()
     QObject::connect(dimension_radio2, &QRadioButton::toggled, this, &Self::dimension_toggle);
     QObject::connect(menu_save, &QAction::triggered, this, &Self::save_as);
     QObject::connect(menu_load, &QAction::triggered, this, &Self::load_file);
-    QObject::connect(antialiasing_checkbox, &QCheckBox::stateChanged, this, &Self::set_antialiasing);
-    QObject::connect(interpolation_checkbox, &QCheckBox::stateChanged, this, &Self::set_interpolation);
+    QObject::connect(antialiasing_checkbox, &QCheckBox::stateChanged, this,
+                     &Self::set_antialiasing);
+    QObject::connect(interpolation_checkbox, &QCheckBox::stateChanged, this,
+                     &Self::set_interpolation);
     QObject::connect(menu_test, &QAction::triggered, this, &Self::test_toggled);
 
     QObject::connect(&spec_client, &StreamClient::connected, this, [this] {
@@ -126,16 +125,16 @@ void Ui_MainWindow::connect_signals()
     });
     QObject::connect(&spec_client, &StreamClient::creation_failed, this,
                      [] { log_line(QStringLiteral("Failed to create socket")); });
-    QObject::connect(&spec_client, &StreamClient::failed, this,
-                     [this](const QString& reason) { set_connect_status(ConnectStatus::SocketError, reason); });
+    QObject::connect(&spec_client, &StreamClient::failed, this, [this](const QString& reason) {
+        set_connect_status(ConnectStatus::SocketError, reason);
+    });
     QObject::connect(&spec_client, &StreamClient::lost, this, [this](const QString& reason) {
         timer_stop();
         set_connect_status(ConnectStatus::Disconnected, reason);
     });
 }
 
-void Ui_MainWindow::stop_threads()
-{
+void Ui_MainWindow::stop_threads() {
     log_line(QStringLiteral("Program Exit"));
     if (server_connect) {
         log_line(QStringLiteral("Disconnected"));
@@ -144,8 +143,7 @@ void Ui_MainWindow::stop_threads()
     exit_process(0);
 }
 
-void Ui_MainWindow::timer_stop()
-{
+void Ui_MainWindow::timer_stop() {
     timer_test.stop();
     timer_connect.stop();
     if (server_connect || spec_client.is_open()) {
@@ -158,26 +156,36 @@ void Ui_MainWindow::timer_stop()
     test_button->setEnabled(true);
 }
 
-void Ui_MainWindow::timer_connect_start() { timer_connect.start(sampling_period); }
+void Ui_MainWindow::timer_connect_start() {
+    timer_connect.start(sampling_period);
+}
 
-void Ui_MainWindow::timer_test_start() { timer_test.start(sampling_period); }
+void Ui_MainWindow::timer_test_start() {
+    timer_test.start(sampling_period);
+}
 
-void Ui_MainWindow::warn(const QString& title, const QString& text)
-{
+void Ui_MainWindow::warn(const QString& title, const QString& text) {
     msg->setWindowTitle(title);
     msg->setIcon(QMessageBox::Warning);
     msg->setText(text);
     msg->exec();
 }
 
-void Ui_MainWindow::set_connect_status(ConnectStatus status, const QString& reason)
-{
+void Ui_MainWindow::set_connect_status(ConnectStatus status, const QString& reason) {
     connect_status = status;
     switch (status) {
-        case ConnectStatus::Disconnected: connect_label->setText(QStringLiteral("Disconnected")); break;
-        case ConnectStatus::Connecting: connect_label->setText(QStringLiteral("Connecting")); break;
-        case ConnectStatus::Connected: connect_label->setText(QStringLiteral("Connected")); break;
-        case ConnectStatus::SocketError: connect_label->setText(QStringLiteral("Socket Error")); break;
+        case ConnectStatus::Disconnected:
+            connect_label->setText(QStringLiteral("Disconnected"));
+            break;
+        case ConnectStatus::Connecting:
+            connect_label->setText(QStringLiteral("Connecting"));
+            break;
+        case ConnectStatus::Connected:
+            connect_label->setText(QStringLiteral("Connected"));
+            break;
+        case ConnectStatus::SocketError:
+            connect_label->setText(QStringLiteral("Socket Error"));
+            break;
     }
     connect_label->setToolTip(reason);
 }

@@ -43,7 +43,7 @@ class WaterfallPlot;
 // Handlers stay thin and hand the work to the classes of their folders.
 class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCadence {
     Q_OBJECT
-public:
+  public:
     Ui_MainWindow();
     ~Ui_MainWindow() override;
 
@@ -147,15 +147,15 @@ public:
     Ui_Options_window* options = nullptr;
 
     // --- handlers
-    void stop_threads();         // Exit
-    void timer_stop();           // Stop
+    void stop_threads();  // Exit
+    void timer_stop();    // Stop
     void timer_connect_start();
     void timer_test_start();
     void server_connect_button();
-    void connect();              // reception tick
+    void connect();  // reception tick
     void test_toggled();
     void test_button_clicked();
-    void test();                 // test tick
+    void test();  // test tick
     void row_number_set();
     void redraw();
     void save_config();
@@ -187,7 +187,7 @@ public:
     std::function<QString()> ask_open_file_name;
     QString settings_path = QStringLiteral("SPECTRUM_PLOT.INI");
 
-private:
+  private:
     void build_control_column();
     void build_functions_box();
     void build_crop_group();

@@ -15,26 +15,23 @@
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
-void Ui_MainWindow::save_config()
-{
+void Ui_MainWindow::save_config() {
     const auto result = save_settings(settings_path, IP_edit->text(), socket_edit->text(), *this);
     if (!result.ok) warn(QStringLiteral("Save Configuration"), result.error);
 }
 
-void Ui_MainWindow::show_options()
-{
+void Ui_MainWindow::show_options() {
     options_window->show();
     options_window->raise();
     options_window->activateWindow();
 }
 
-void Ui_MainWindow::parameters_set()
-{
+void Ui_MainWindow::parameters_set() {
     QString refused;
-    const auto values = check_dialog_values(options->length_edit->text(), options->depth_edit->text(),
-                                            options->freq_offset_edit->text(), options->sampling_edit->text(),
-                                            options->amplitude_min_edit->text(),
-                                            options->amplitude_max_edit->text(), &refused);
+    const auto values = check_dialog_values(
+        options->length_edit->text(), options->depth_edit->text(),
+        options->freq_offset_edit->text(), options->sampling_edit->text(),
+        options->amplitude_min_edit->text(), options->amplitude_max_edit->text(), &refused);
     if (!values) {
         warn(QStringLiteral("Invalid values"), refused);
         return;
@@ -49,8 +46,7 @@ void Ui_MainWindow::parameters_set()
     apply_parameters(p, nullptr);
 }
 
-void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBuffer* loaded)
-{
+void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBuffer* loaded) {
     threeDWidget->clear_scene();
     PlotView->clear_items();
 
@@ -79,14 +75,12 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
 
 namespace {
 // Appends the filter's extension unless the name already ends with it.
-QString with_extension(const QString& name, const QString& extension)
-{
+QString with_extension(const QString& name, const QString& extension) {
     return name.endsWith(extension, Qt::CaseInsensitive) ? name : name + extension;
 }
 }  // namespace
 
-void Ui_MainWindow::save_as()
-{
+void Ui_MainWindow::save_as() {
     QString filter;
     QString name;
     if (ask_save_file_name) {
@@ -114,20 +108,20 @@ void Ui_MainWindow::save_as()
     else if (dimension_radio3->isChecked())
         image = threeDWidget->capture_frame();
     if (image.isNull() || !image.save(path))
-        warn(QStringLiteral("Save File"), QStringLiteral("Could not write the image to %1").arg(path));
+        warn(QStringLiteral("Save File"),
+             QStringLiteral("Could not write the image to %1").arg(path));
 }
 
-void Ui_MainWindow::load_file()
-{
-    const QString path = ask_open_file_name
-                             ? ask_open_file_name()
-                             : QFileDialog::getOpenFileName(centralwidget, QStringLiteral("Open File"), QString(),
-                                                            QStringLiteral("*.csv"));
+void Ui_MainWindow::load_file() {
+    const QString path = ask_open_file_name ? ask_open_file_name()
+                                            : QFileDialog::getOpenFileName(
+                                                  centralwidget, QStringLiteral("Open File"),
+                                                  QString(), QStringLiteral("*.csv"));
     if (path.isEmpty()) return;
 
     // A big file takes a few seconds: show progress and keep the window painting.
-    QProgressDialog progress(QStringLiteral("Loading %1").arg(path), QStringLiteral("Cancel"), 0, 1000,
-                             centralwidget);
+    QProgressDialog progress(QStringLiteral("Loading %1").arg(path), QStringLiteral("Cancel"), 0,
+                             1000, centralwidget);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     QApplication::setOverrideCursor(Qt::WaitCursor);

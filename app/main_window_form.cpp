@@ -20,20 +20,22 @@
 #include "views/waterfall_plot.h"
 
 namespace {
-QString tr_main(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+QString tr_main(const char* text) {
+    return QCoreApplication::translate("MainWindow", text);
+}
 
 template <typename W>
-W* named(W* widget, const char* name)
-{
+W* named(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-void preferred(QWidget* w) { w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); }
+void preferred(QWidget* w) {
+    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
 }  // namespace
 
-void Ui_MainWindow::build_control_column()
-{
+void Ui_MainWindow::build_control_column() {
     main_layout = new QGridLayout();
     main_layout->setObjectName("main_layout");
     main_layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -66,9 +68,9 @@ void Ui_MainWindow::build_control_column()
     const struct {
         QWidget* w;
         int row, col;
-    } cells[] = {{IP_label, 0, 0},        {IP_edit, 0, 1},     {socket_label, 1, 0},
+    } cells[] = {{IP_label, 0, 0},        {IP_edit, 0, 1},        {socket_label, 1, 0},
                  {socket_edit, 1, 1},     {connect_button, 2, 0}, {connect_label, 2, 1},
-                 {saveconf_button, 3, 0}, {test_button, 4, 0}, {exit_button, 5, 0},
+                 {saveconf_button, 3, 0}, {test_button, 4, 0},    {exit_button, 5, 0},
                  {stop_button, 5, 1}};
     for (const auto& c : cells) {
         preferred(c.w);
@@ -76,8 +78,7 @@ void Ui_MainWindow::build_control_column()
     }
 }
 
-void Ui_MainWindow::build_functions_box()
-{
+void Ui_MainWindow::build_functions_box() {
     functions_box = named(new QGroupBox(centralwidget), "functions_box");
     functions_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     functions_box->setMaximumSize(240, 520);
@@ -93,13 +94,13 @@ void Ui_MainWindow::build_functions_box()
     build_colormap_group();
     build_dimension_group();
     build_row_group();
-    QGroupBox* groups[] = {crop_box, interpolation_box, cursor_box, colormap_box, dimension_box, row_box};
+    QGroupBox* groups[] = {crop_box,     interpolation_box, cursor_box,
+                           colormap_box, dimension_box,     row_box};
     for (int row = 0; row < 6; ++row) functions_layout->addWidget(groups[row], row, 0, 1, 1);
     functions_layout->setRowStretch(0, 1);
 }
 
-void Ui_MainWindow::build_crop_group()
-{
+void Ui_MainWindow::build_crop_group() {
     crop_box = named(new QGroupBox(functions_widget), "crop_box");
     preferred(crop_box);
     crop_box->setMaximumSize(239, 120);
@@ -134,7 +135,8 @@ void Ui_MainWindow::build_crop_group()
     crop_layout->addWidget(t1_label, 1, 0);
     crop_layout->addWidget(t1_edit, 1, 1);
     crop_layout->addWidget(s_label1, 1, 2);
-    crop_layout->addItem(new QSpacerItem(10, 20, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum), 1, 3);
+    crop_layout->addItem(
+        new QSpacerItem(10, 20, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum), 1, 3);
     crop_layout->addWidget(t2_label, 1, 4);
     crop_layout->addWidget(t2_edit, 1, 5);
     crop_layout->addWidget(s_label2, 1, 6);
@@ -142,8 +144,7 @@ void Ui_MainWindow::build_crop_group()
     crop_layout->addWidget(reset_button, 2, 5);
 }
 
-void Ui_MainWindow::build_interpolation_group()
-{
+void Ui_MainWindow::build_interpolation_group() {
     interpolation_box = named(new QGroupBox(functions_widget), "interpolation_box");
     interpolation_box->setMaximumHeight(80);
     interpolate_widget = named(new QWidget(interpolation_box), "interpolate_widget");
@@ -157,16 +158,14 @@ void Ui_MainWindow::build_interpolation_group()
     interpolate_layout->addWidget(interpolation_checkbox, 1, 0);
 }
 
-void Ui_MainWindow::build_cursor_group()
-{
+void Ui_MainWindow::build_cursor_group() {
     cursor_box = named(new QGroupBox(functions_widget), "cursor_box");
     cursor_box->setMaximumHeight(50);
     cursor_checkbox = named(new QCheckBox(cursor_box), "cursor_checkbox");
     cursor_checkbox->setGeometry(20, 20, 91, 21);
 }
 
-void Ui_MainWindow::build_colormap_group()
-{
+void Ui_MainWindow::build_colormap_group() {
     colormap_box = named(new QGroupBox(functions_widget), "colormap_box");
     colormap_box->setMaximumHeight(50);
     colormap_combobox = named(new QComboBox(colormap_box), "colormap_combobox");
@@ -175,8 +174,7 @@ void Ui_MainWindow::build_colormap_group()
     colormap_combobox->setCurrentText(QStringLiteral("viridis"));
 }
 
-void Ui_MainWindow::build_dimension_group()
-{
+void Ui_MainWindow::build_dimension_group() {
     dimension_box = named(new QGroupBox(functions_widget), "dimension_box");
     dimension_box->setMaximumHeight(60);
     dimension_widget = named(new QWidget(dimension_box), "dimension_widget");
@@ -191,8 +189,7 @@ void Ui_MainWindow::build_dimension_group()
     dimension_layout->addWidget(dimension_radio3, 0, 1);
 }
 
-void Ui_MainWindow::build_row_group()
-{
+void Ui_MainWindow::build_row_group() {
     row_box = named(new QGroupBox(functions_widget), "row_box");
     row_box->setMaximumHeight(80);
     row_number_widget = named(new QWidget(row_box), "row_number_widget");
@@ -215,8 +212,7 @@ void Ui_MainWindow::build_row_group()
     row_number_layout->addWidget(row_number_button, 0, 2);
 }
 
-void Ui_MainWindow::build_menu(QMainWindow* MainWindow)
-{
+void Ui_MainWindow::build_menu(QMainWindow* MainWindow) {
     menubar = named(new QMenuBar(MainWindow), "menubar");
     menubar->setGeometry(0, 0, 750, 21);
     menu = named(new QMenu(menubar), "menu");
@@ -237,8 +233,7 @@ void Ui_MainWindow::build_menu(QMainWindow* MainWindow)
     menu->addAction(menu_exit);
 }
 
-void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow)
-{
+void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     MainWindow->setWindowTitle(tr_main("Lumaris"));
     IP_label->setText(tr_main("Server IP Address"));
     socket_label->setText(tr_main("Socket"));

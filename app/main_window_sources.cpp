@@ -8,8 +8,7 @@
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
-void Ui_MainWindow::server_connect_button()
-{
+void Ui_MainWindow::server_connect_button() {
     // Nothing while a connection is open or still being made.
     if (server_connect || spec_client.is_open()) return;
     log_line(QStringLiteral("Connect"));
@@ -19,29 +18,27 @@ void Ui_MainWindow::server_connect_button()
     spec_client.open(IP_edit->text(), socket_edit->text(), waterfall_fbins);
 }
 
-void Ui_MainWindow::connect()
-{
+void Ui_MainWindow::connect() {
     if (!spec_client.take_row(row_)) return;  // no complete frame yet: nothing to push
     push_and_redraw(row_, false);
 }
 
-void Ui_MainWindow::test_toggled() { test_button->setVisible(test_button->isHidden()); }
+void Ui_MainWindow::test_toggled() {
+    test_button->setVisible(test_button->isHidden());
+}
 
-void Ui_MainWindow::test_button_clicked()
-{
+void Ui_MainWindow::test_button_clicked() {
     connect_button->setEnabled(false);
     timer_test_start();
 }
 
-void Ui_MainWindow::test()
-{
+void Ui_MainWindow::test() {
     row_.resize(size_t(waterfall_fbins));
     generator_.make_row(row_, amp_min, amp_max);
     push_and_redraw(row_, true);
 }
 
-void Ui_MainWindow::push_and_redraw(const std::vector<double>& row, bool from_test)
-{
+void Ui_MainWindow::push_and_redraw(const std::vector<double>& row, bool from_test) {
     waterfall.push_row(row);
     if (!row_pushed()) return;
     redraw();
@@ -49,16 +46,14 @@ void Ui_MainWindow::push_and_redraw(const std::vector<double>& row, bool from_te
     if (from_test && dimension_radio2->isChecked()) PlotView->attach_colorbar();
 }
 
-void Ui_MainWindow::redraw()
-{
+void Ui_MainWindow::redraw() {
     if (dimension_radio2->isChecked())
         PlotView->update_image(waterfall);
     else if (dimension_radio3->isChecked())
         threeDWidget->update_surface(waterfall);
 }
 
-void Ui_MainWindow::row_number_set()
-{
+void Ui_MainWindow::row_number_set() {
     if (const auto written = set_from_text(row_number_edit->text()))
         row_number_edit->setText(*written);
     else

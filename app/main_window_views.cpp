@@ -13,8 +13,7 @@
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
-void Ui_MainWindow::build_plot_pages()
-{
+void Ui_MainWindow::build_plot_pages() {
     PlotView = new WaterfallPlot(stackedWidget);
     stackedWidget->addWidget(PlotView);
     PlotView->setup_page(*this, colormap_combobox->currentText());
@@ -27,24 +26,33 @@ void Ui_MainWindow::build_plot_pages()
     stackedWidget->setCurrentIndex(0);
 }
 
-void Ui_MainWindow::configure_plot_2d() { PlotView->configure(*this); }
+void Ui_MainWindow::configure_plot_2d() {
+    PlotView->configure(*this);
+}
 
-void Ui_MainWindow::build_scene_3d() { threeDWidget->build_scene(*this, waterfall); }
+void Ui_MainWindow::build_scene_3d() {
+    threeDWidget->build_scene(*this, waterfall);
+}
 
-void Ui_MainWindow::set_colormap() { PlotView->set_colormap(colormap_combobox->currentText()); }
+void Ui_MainWindow::set_colormap() {
+    PlotView->set_colormap(colormap_combobox->currentText());
+}
 
-void Ui_MainWindow::set_antialiasing()
-{
+void Ui_MainWindow::set_antialiasing() {
     WaterfallPlot::set_global_antialiasing(antialiasing_checkbox->isChecked());
 }
 
-void Ui_MainWindow::set_interpolation() { PlotView->set_interpolation(interpolation_checkbox->isChecked()); }
+void Ui_MainWindow::set_interpolation() {
+    PlotView->set_interpolation(interpolation_checkbox->isChecked());
+}
 
-void Ui_MainWindow::cursor_enable() { cursor->set_enabled(cursor_checkbox->isChecked()); }
+void Ui_MainWindow::cursor_enable() {
+    cursor->set_enabled(cursor_checkbox->isChecked());
+}
 
-void Ui_MainWindow::crop()
-{
-    const auto box = crop_view_box(f1_edit->text(), f2_edit->text(), t1_edit->text(), t2_edit->text(), *this);
+void Ui_MainWindow::crop() {
+    const auto box =
+        crop_view_box(f1_edit->text(), f2_edit->text(), t1_edit->text(), t2_edit->text(), *this);
     if (!box) {
         warn(crop_refused_title, crop_refused_text);
         return;
@@ -52,8 +60,7 @@ void Ui_MainWindow::crop()
     PlotView->set_view_box(box->x0, box->x1, box->y0, box->y1);
 }
 
-void Ui_MainWindow::reset()
-{
+void Ui_MainWindow::reset() {
     const ViewBox box = full_view_box(*this);
     PlotView->set_view_box(box.x0, box.x1, box.y0, box.y1);
     const CropTexts texts = reset_crop_texts(*this);
@@ -63,10 +70,10 @@ void Ui_MainWindow::reset()
     t2_edit->setText(texts.t2);
 }
 
-void Ui_MainWindow::dimension_toggle()
-{
-    QWidget* const two_d_controls[] = {cursor_box, interpolation_box, f1_edit,      f2_edit,     t1_edit,
-                                       t2_edit,    crop_button,       reset_button, colormap_box};
+void Ui_MainWindow::dimension_toggle() {
+    QWidget* const two_d_controls[] = {cursor_box,  interpolation_box, f1_edit,
+                                       f2_edit,     t1_edit,           t2_edit,
+                                       crop_button, reset_button,      colormap_box};
     if (dimension_radio2->isChecked()) {
         stackedWidget->setCurrentWidget(PlotView);
         PlotView->update_image(waterfall);

@@ -4,8 +4,7 @@
 #include "app/options_window.h"
 #include "views/waterfall_plot.h"
 
-Program::Program(const QString& settings_path)
-{
+Program::Program(const QString& settings_path) {
     // Global plotting options: antialiased drawing off (images are row-major by design).
     WaterfallPlot::set_global_antialiasing(false);
 
@@ -20,8 +19,7 @@ Program::Program(const QString& settings_path)
     window_->show();
 }
 
-Program::~Program()
-{
+Program::~Program() {
     // The controller goes first: it stops its timers and closes the socket
     // while the widgets it points to still exist.
     ui_.reset();

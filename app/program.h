@@ -11,7 +11,7 @@ class Ui_Options_window;
 // the main window, the options dialog and both form-and-controller objects.
 // Tests and harnesses create one of these to drive the real program.
 class Program {
-public:
+  public:
     // settings_path: the settings file to read, relative to the working directory.
     explicit Program(const QString& settings_path = QStringLiteral("SPECTRUM_PLOT.INI"));
     ~Program();
@@ -23,7 +23,7 @@ public:
     Ui_MainWindow& ui() { return *ui_; }
     Ui_Options_window& options() { return *options_; }
 
-private:
+  private:
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<QDialog> options_dialog_;
     std::unique_ptr<Ui_Options_window> options_;

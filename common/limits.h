@@ -12,8 +12,7 @@ inline constexpr std::int64_t max_bins = std::int64_t{1} << 20;
 inline constexpr std::int64_t max_depth = std::int64_t{1} << 20;
 inline constexpr std::int64_t max_period_ms = std::numeric_limits<int>::max();
 
-inline bool history_fits(std::int64_t depth, std::int64_t bins)
-{
+inline bool history_fits(std::int64_t depth, std::int64_t bins) {
     return depth > 0 && bins > 0 && depth <= max_depth && bins <= max_bins &&
            depth * bins <= max_cells;
 }

@@ -3,15 +3,13 @@
 #include <cstdio>
 
 namespace {
-LogSink& sink()
-{
+LogSink& sink() {
     static LogSink s;
     return s;
 }
 }  // namespace
 
-void log_line(const QString& line)
-{
+void log_line(const QString& line) {
     const QByteArray bytes = line.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);
@@ -19,4 +17,6 @@ void log_line(const QString& line)
     if (sink()) sink()(line);
 }
 
-void set_log_sink(LogSink s) { sink() = std::move(s); }
+void set_log_sink(LogSink s) {
+    sink() = std::move(s);
+}

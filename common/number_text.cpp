@@ -6,19 +6,21 @@
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
-std::string_view trimmed(std::string_view s)
-{
+std::string_view trimmed(std::string_view s) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
     return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool equals_nocase(std::string_view a, std::string_view b)
-{
+bool equals_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (lower(a[i]) != lower(b[i])) return false;
@@ -27,8 +29,7 @@ bool equals_nocase(std::string_view a, std::string_view b)
 
 }  // namespace
 
-char* write_real(char* first, double v)
-{
+char* write_real(char* first, double v) {
     if (std::isnan(v)) {
         std::memcpy(first, "nan", 3);
         return first + 3;
@@ -87,20 +88,17 @@ char* write_real(char* first, double v)
     return std::to_chars(out, out + 8, a).ptr;
 }
 
-std::string real_text(double v)
-{
+std::string real_text(double v) {
     char buf[real_text_max];
     return std::string(buf, write_real(buf, v));
 }
 
-QString real_qtext(double v)
-{
+QString real_qtext(double v) {
     char buf[real_text_max];
     return QString::fromLatin1(buf, write_real(buf, v) - buf);
 }
 
-std::optional<double> read_real(std::string_view text)
-{
+std::optional<double> read_real(std::string_view text) {
     std::string_view s = trimmed(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
@@ -116,7 +114,8 @@ std::optional<double> read_real(std::string_view text)
     } else {
         // from_chars also takes "nan(...)" and hex-free forms only; letters
         // other than an exponent make the whole text invalid.
-        const auto res = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+        const auto res =
+            std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
         if (res.ec == std::errc::result_out_of_range) {
             // Overflow reads as an infinity, underflow as zero, like strtod.
             double probe = std::strtod(std::string(s).c_str(), nullptr);
@@ -129,10 +128,11 @@ std::optional<double> read_real(std::string_view text)
     return negative ? -v : v;
 }
 
-std::optional<double> read_real(const QString& text) { return read_real(std::string_view(text.toStdString())); }
+std::optional<double> read_real(const QString& text) {
+    return read_real(std::string_view(text.toStdString()));
+}
 
-std::optional<std::int64_t> read_trunc(std::string_view text)
-{
+std::optional<std::int64_t> read_trunc(std::string_view text) {
     const auto v = read_real(text);
     if (!v || !std::isfinite(*v)) return std::nullopt;
     const double t = std::trunc(*v);
@@ -140,10 +140,11 @@ std::optional<std::int64_t> read_trunc(std::string_view text)
     return static_cast<std::int64_t>(t);
 }
 
-std::optional<std::int64_t> read_trunc(const QString& text) { return read_trunc(std::string_view(text.toStdString())); }
+std::optional<std::int64_t> read_trunc(const QString& text) {
+    return read_trunc(std::string_view(text.toStdString()));
+}
 
-std::optional<std::int64_t> read_integer(std::string_view text)
-{
+std::optional<std::int64_t> read_integer(std::string_view text) {
     std::string_view s = trimmed(text);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return std::nullopt;
@@ -153,4 +154,6 @@ std::optional<std::int64_t> read_integer(std::string_view text)
     return v;
 }
 
-std::optional<std::int64_t> read_integer(const QString& text) { return read_integer(std::string_view(text.toStdString())); }
+std::optional<std::int64_t> read_integer(const QString& text) {
+    return read_integer(std::string_view(text.toStdString()));
+}

@@ -18,5 +18,7 @@ struct RedrawCadence {
     std::optional<QString> set_from_text(const QString& text);
 
     static QString refused_title() { return QStringLiteral("Invalid value"); }
-    static QString refused_text() { return QStringLiteral("Entered value must be an integer higher than 0."); }
+    static QString refused_text() {
+        return QStringLiteral("Entered value must be an integer higher than 0.");
+    }
 };

@@ -10,8 +10,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Each buffer's contents get a fresh generation so a consumer never mistakes
 // a new history for the one it copied before.
-std::uint64_t next_generation()
-{
+std::uint64_t next_generation() {
     static std::atomic<std::uint64_t> counter{0};
     return ++counter;
 }
@@ -23,12 +22,9 @@ WaterfallBuffer::WaterfallBuffer(int depth, int bins)
       generation_(next_generation()),
       data_(size_t(depth_) * size_t(bins_), kNaN),
       row_min_(size_t(depth_), kNaN),
-      row_max_(size_t(depth_), kNaN)
-{
-}
+      row_max_(size_t(depth_), kNaN) {}
 
-void WaterfallBuffer::push_row(std::span<const double> row)
-{
+void WaterfallBuffer::push_row(std::span<const double> row) {
     if (empty()) return;
     head_ = head_ == 0 ? depth_ - 1 : head_ - 1;
     double* dst = &data_[offset(head_)];
@@ -39,8 +35,7 @@ void WaterfallBuffer::push_row(std::span<const double> row)
     ++pushes_;
 }
 
-void WaterfallBuffer::set_row(int r, std::span<const double> values)
-{
+void WaterfallBuffer::set_row(int r, std::span<const double> values) {
     const int p = physical(r);
     double* dst = &data_[offset(p)];
     const size_t n = std::min(values.size(), size_t(bins_));
@@ -50,8 +45,7 @@ void WaterfallBuffer::set_row(int r, std::span<const double> values)
     generation_ = next_generation();
 }
 
-void WaterfallBuffer::update_extremes(int p)
-{
+void WaterfallBuffer::update_extremes(int p) {
     const double* v = &data_[offset(p)];
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
@@ -67,8 +61,7 @@ void WaterfallBuffer::update_extremes(int p)
     row_max_[size_t(p)] = any ? hi : kNaN;
 }
 
-void WaterfallBuffer::value_range(double& low, double& high) const
-{
+void WaterfallBuffer::value_range(double& low, double& high) const {
     low = kNaN;
     high = kNaN;
     for (int p = 0; p < depth_; ++p) {
@@ -80,8 +73,7 @@ void WaterfallBuffer::value_range(double& low, double& high) const
     }
 }
 
-void WaterfallBuffer::copy_to(std::vector<double>& out) const
-{
+void WaterfallBuffer::copy_to(std::vector<double>& out) const {
     out.resize(data_.size());
     for (int r = 0; r < depth_; ++r) {
         const auto src = row(r);

@@ -14,7 +14,7 @@
 // (head() + r) % depth(). generation() changes whenever the contents change
 // other than by push_row, pushes() counts push_row calls.
 class WaterfallBuffer {
-public:
+  public:
     WaterfallBuffer() = default;
     WaterfallBuffer(int depth, int bins);  // every cell NaN
 
@@ -28,7 +28,9 @@ public:
 
     // Logical access, row 0 newest.
     double at(int row, int col) const { return data_[offset(physical(row)) + col]; }
-    std::span<const double> row(int r) const { return {&data_[offset(physical(r))], size_t(bins_)}; }
+    std::span<const double> row(int r) const {
+        return {&data_[offset(physical(r))], size_t(bins_)};
+    }
 
     // Replaces logical row r (used when a file is loaded).
     void set_row(int r, std::span<const double> values);
@@ -43,8 +45,7 @@ public:
 
     // Ring view for incremental consumers.
     int head() const { return head_; }
-    int physical(int logical_row) const
-    {
+    int physical(int logical_row) const {
         const int p = head_ + logical_row;
         return p >= depth_ ? p - depth_ : p;
     }
@@ -55,7 +56,7 @@ public:
     // Copies the logical history, newest first, into out (D * N values).
     void copy_to(std::vector<double>& out) const;
 
-private:
+  private:
     size_t offset(int physical_row) const { return size_t(physical_row) * size_t(bins_); }
     void update_extremes(int physical_row);
 

@@ -6,33 +6,27 @@
 #include "sources/spectrum_decoder.h"
 
 FrameAssembler::FrameAssembler(int bins, int max_frames)
-    : bins_(std::max(bins, 1)), max_frames_(std::max(max_frames, 1))
-{
-}
+    : bins_(std::max(bins, 1)), max_frames_(std::max(max_frames, 1)) {}
 
-void FrameAssembler::set_bins(int bins)
-{
+void FrameAssembler::set_bins(int bins) {
     bins_ = std::max(bins, 1);
     clear();
 }
 
-void FrameAssembler::clear()
-{
+void FrameAssembler::clear() {
     in_frame_ = false;
     partial_.clear();
     frames_.clear();
 }
 
-std::int64_t FrameAssembler::wanted() const
-{
+std::int64_t FrameAssembler::wanted() const {
     if (int(frames_.size()) >= max_frames_) return 0;
     // Room for the frame in progress plus the free queue slots, each with its sync byte.
     const std::int64_t rest = in_frame_ ? bins_ - std::int64_t(partial_.size()) : bins_ + 1;
     return rest + std::int64_t(max_frames_ - int(frames_.size()) - 1) * (bins_ + 1);
 }
 
-std::int64_t FrameAssembler::feed(const char* data, std::int64_t size)
-{
+std::int64_t FrameAssembler::feed(const char* data, std::int64_t size) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     std::int64_t used = 0;
     while (used < size && int(frames_.size()) < max_frames_) {
@@ -46,7 +40,8 @@ std::int64_t FrameAssembler::feed(const char* data, std::int64_t size)
             partial_.reserve(size_t(bins_));
             continue;
         }
-        const std::int64_t take = std::min<std::int64_t>(bins_ - std::int64_t(partial_.size()), size - used);
+        const std::int64_t take =
+            std::min<std::int64_t>(bins_ - std::int64_t(partial_.size()), size - used);
         partial_.insert(partial_.end(), bytes + used, bytes + used + take);
         used += take;
         if (std::int64_t(partial_.size()) == bins_) {
@@ -58,8 +53,7 @@ std::int64_t FrameAssembler::feed(const char* data, std::int64_t size)
     return used;
 }
 
-bool FrameAssembler::take_frame(std::vector<std::uint8_t>& out)
-{
+bool FrameAssembler::take_frame(std::vector<std::uint8_t>& out) {
     if (frames_.empty()) return false;
     out = std::move(frames_.front());
     frames_.pop_front();

@@ -11,7 +11,7 @@
 // order, at most max_frames of them: wanted() tells the reader how many bytes
 // it may take now, so the rest stays in the kernel (TCP flow control).
 class FrameAssembler {
-public:
+  public:
     explicit FrameAssembler(int bins = 1024, int max_frames = 4);
 
     int bins() const { return bins_; }
@@ -31,7 +31,7 @@ public:
     // Takes the oldest complete frame (N code bytes, without the sync byte).
     bool take_frame(std::vector<std::uint8_t>& out);
 
-private:
+  private:
     int bins_;
     int max_frames_;
     bool in_frame_ = false;

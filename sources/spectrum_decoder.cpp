@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-const std::array<double, 256>& level_table()
-{
+const std::array<double, 256>& level_table() {
     static const std::array<double, 256> table = [] {
         std::array<double, 256> t{};
         for (int b = 0; b < 256; ++b) {
@@ -15,8 +14,7 @@ const std::array<double, 256>& level_table()
     return table;
 }
 
-void decode_spectrum_frame(std::span<const std::uint8_t> codes, std::span<double> out)
-{
+void decode_spectrum_frame(std::span<const std::uint8_t> codes, std::span<double> out) {
     const auto& table = level_table();
     const size_t n = codes.size();
     const size_t shift = (n + 1) / 2;  // ceil(N/2)

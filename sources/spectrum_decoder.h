@@ -10,7 +10,9 @@ inline constexpr std::uint8_t FRAME_SYNC = 127;
 
 const std::array<double, 256>& level_table();
 
-inline double decode_level(std::uint8_t code) { return level_table()[code]; }
+inline double decode_level(std::uint8_t code) {
+    return level_table()[code];
+}
 
 // Decodes N code bytes into N levels and centres them: output column k holds
 // bin (k + ceil(N/2)) mod N, so the centre frequency lies in the middle.

@@ -11,10 +11,11 @@ constexpr int kQueuedFrames = 4;
 
 StreamClient::StreamClient(QObject* parent) : QObject(parent), assembler_(1024, kQueuedFrames) {}
 
-StreamClient::~StreamClient() { close(); }
+StreamClient::~StreamClient() {
+    close();
+}
 
-void StreamClient::open(const QString& host, const QString& port_text, int bins)
-{
+void StreamClient::open(const QString& host, const QString& port_text, int bins) {
     close();
     assembler_.set_bins(bins);
     const auto port = read_integer(port_text);
@@ -43,8 +44,7 @@ void StreamClient::open(const QString& host, const QString& port_text, int bins)
     socket->connectToHost(host, quint16(*port), QIODevice::ReadOnly);
 }
 
-void StreamClient::close()
-{
+void StreamClient::close() {
     if (socket_) {
         QTcpSocket* s = socket_;
         socket_.clear();
@@ -56,19 +56,16 @@ void StreamClient::close()
     assembler_.clear();
 }
 
-bool StreamClient::is_connected() const
-{
+bool StreamClient::is_connected() const {
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-void StreamClient::set_bins(int bins)
-{
+void StreamClient::set_bins(int bins) {
     assembler_.set_bins(bins);
     if (socket_) socket_->setReadBufferSize(qint64(bins + 1) * 2);
 }
 
-void StreamClient::on_error()
-{
+void StreamClient::on_error() {
     if (!socket_) return;
     const QString reason = socket_->errorString();
     const auto error = socket_->error();
@@ -83,8 +80,7 @@ void StreamClient::on_error()
         emit failed(reason);
 }
 
-void StreamClient::pump()
-{
+void StreamClient::pump() {
     if (!socket_) return;
     char chunk[16384];
     for (;;) {
@@ -96,8 +92,7 @@ void StreamClient::pump()
     }
 }
 
-bool StreamClient::take_row(std::vector<double>& row)
-{
+bool StreamClient::take_row(std::vector<double>& row) {
     pump();
     if (!assembler_.take_frame(frame_)) return false;
     row.resize(frame_.size());

@@ -8,15 +8,13 @@
 
 #include "sources/frame_assembler.h"
 
-
-
 // The TCP client of the spectrum stream. Connecting and reading never block
 // the interface thread: bytes are taken as they arrive and assembled into
 // frames; each reception tick takes at most one complete frame. Only a few
 // frames are buffered here; the rest waits in the kernel and the server.
 class StreamClient : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit StreamClient(QObject* parent = nullptr);
     ~StreamClient() override;
 
@@ -36,13 +34,13 @@ public:
     // Takes the oldest complete frame, decoded and centred, into row (N values).
     bool take_row(std::vector<double>& row);
 
-signals:
+  signals:
     void connected();
     void failed(const QString& reason);  // the connection could not be made
     void creation_failed();              // the system gave us no socket
     void lost(const QString& reason);    // the server closed it, or a read failed
 
-private:
+  private:
     void pump();
     void on_error();
 

@@ -6,8 +6,7 @@ TestGenerator::TestGenerator() : rng_(std::random_device{}()) {}
 
 TestGenerator::TestGenerator(std::uint32_t seed) : rng_(seed) {}
 
-void TestGenerator::shape(std::span<double> out, double k)
-{
+void TestGenerator::shape(std::span<double> out, double k) {
     const size_t n = out.size();
     const size_t h = n / 2;
     // Rising x_i from 0 to 2.5 and falling y_i from 2.5 to 0, both ends
@@ -22,8 +21,7 @@ void TestGenerator::shape(std::span<double> out, double k)
     if (n % 2 == 1) out[h] = k * std::exp(2.5);
 }
 
-void TestGenerator::make_row(std::span<double> out, double amp_min, double amp_max)
-{
+void TestGenerator::make_row(std::span<double> out, double amp_min, double amp_max) {
     std::uniform_int_distribution<int> height(15, 19);
     const double k = height(rng_) * 0.1;
     shape(out, k);

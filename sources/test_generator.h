@@ -7,7 +7,7 @@
 // Synthetic spectra for use without a server: a symmetric exponential peak of
 // random height, roughened by Gaussian noise and lifted by amp_min.
 class TestGenerator {
-public:
+  public:
     TestGenerator();                             // seeded from the system
     explicit TestGenerator(std::uint32_t seed);  // repeatable rows for tests
 
@@ -19,6 +19,6 @@ public:
     // The shape without noise and lift for a given height factor k.
     static void shape(std::span<double> out, double k);
 
-private:
+  private:
     std::mt19937 rng_;
 };

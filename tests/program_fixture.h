@@ -18,21 +18,18 @@
 // Runs each test in a fresh working directory (the settings file is read from
 // there) and records the log lines.
 class ProgramFixture {
-public:
-    ProgramFixture() : old_dir_(QDir::currentPath())
-    {
+  public:
+    ProgramFixture() : old_dir_(QDir::currentPath()) {
         QDir::setCurrent(dir_.path());
         set_log_sink([this](const QString& line) { log << line; });
     }
-    ~ProgramFixture()
-    {
+    ~ProgramFixture() {
         program.reset();
         set_log_sink({});
         QDir::setCurrent(old_dir_);
     }
 
-    Program& start()
-    {
+    Program& start() {
         program = std::make_unique<Program>();
         program->ui().exit_process = [this](int status) { exit_status = status; };
         return *program;
@@ -40,14 +37,12 @@ public:
     Ui_MainWindow& ui() { return program->ui(); }
 
     template <typename W>
-    W* find(const char* name)
-    {
+    W* find(const char* name) {
         return program->window().findChild<W*>(QString::fromLatin1(name));
     }
 
     // Answers the next modal warning box, recording its title and text.
-    void expect_warning()
-    {
+    void expect_warning() {
         QTimer::singleShot(0, [this] { close_warning(); });
     }
     QString warning_title, warning_text;
@@ -57,9 +52,8 @@ public:
     int exit_status = -1;
     std::unique_ptr<Program> program;
 
-private:
-    void close_warning()
-    {
+  private:
+    void close_warning() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
             QTimer::singleShot(10, [this] { close_warning(); });

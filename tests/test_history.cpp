@@ -7,9 +7,8 @@
 
 class TestHistory : public QObject {
     Q_OBJECT
-private slots:
-    void starts_empty()
-    {
+  private slots:
+    void starts_empty() {
         WaterfallBuffer h(3, 4);
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c) QVERIFY(std::isnan(h.at(r, c)));
@@ -18,8 +17,7 @@ private slots:
         QVERIFY(std::isnan(lo) && std::isnan(hi));
     }
 
-    void newest_first_and_oldest_dropped()
-    {
+    void newest_first_and_oldest_dropped() {
         WaterfallBuffer h(3, 2);
         for (int i = 1; i <= 5; ++i) {
             const std::vector<double> row{double(i), double(10 * i)};
@@ -37,8 +35,7 @@ private slots:
         QCOMPARE(hi, 50.0);
     }
 
-    void depth_one_replaces_row_zero()
-    {
+    void depth_one_replaces_row_zero() {
         WaterfallBuffer h(1, 3);
         h.push_row(std::vector<double>{1, 2, 3});
         h.push_row(std::vector<double>{4, NAN, 6});
@@ -48,8 +45,7 @@ private slots:
         QCOMPARE(h.row_max(0), 6.0);
     }
 
-    void full_after_depth_pushes()
-    {
+    void full_after_depth_pushes() {
         WaterfallBuffer h(4, 3);
         for (int i = 0; i < 4; ++i) h.push_row(std::vector<double>{0.5, 1.5, 2.5});
         std::vector<double> all;
@@ -58,8 +54,7 @@ private slots:
         for (double v : all) QVERIFY(!std::isnan(v));
     }
 
-    void short_row_padded_long_row_cut()
-    {
+    void short_row_padded_long_row_cut() {
         WaterfallBuffer h(2, 3);
         h.push_row(std::vector<double>{1});
         QCOMPARE(h.at(0, 0), 1.0);
@@ -75,8 +70,7 @@ private slots:
         QCOMPARE(c.rline, 0);
     }
 
-    void cadence_set_data()
-    {
+    void cadence_set_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("written");
@@ -95,8 +89,7 @@ private slots:
         QTest::newRow("nan refused") << "nan" << false << "" << 3 << 2;
         QTest::newRow("inf refused") << "inf" << false << "" << 3 << 2;
     }
-    void cadence_set()
-    {
+    void cadence_set() {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         QFETCH(QString, written);
@@ -107,8 +100,10 @@ private slots:
         c.rline = 3;
         const auto out = c.set_from_text(text);
         QCOMPARE(bool(out), accepted);
-        if (accepted) QCOMPARE(*out, written);
-        else QCOMPARE(c.rline_max, 5);
+        if (accepted)
+            QCOMPARE(*out, written);
+        else
+            QCOMPARE(c.rline_max, 5);
         QCOMPARE(c.rline, rline);
         int rows = 1;
         while (!c.row_pushed()) ++rows;

@@ -18,9 +18,8 @@
 
 class TestMainWindow : public QObject {
     Q_OBJECT
-private slots:
-    void frame()
-    {
+  private slots:
+    void frame() {
         ProgramFixture f;
         f.start();
         QMainWindow& w = f.program->window();
@@ -40,36 +39,54 @@ private slots:
         QCOMPARE(box->maximumSize(), QSize(240, 520));
     }
 
-    void texts_data()
-    {
+    void texts_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         const char* rows[][2] = {
-            {"IP_label", "Server IP Address"},   {"IP_edit", "localhost"},
-            {"socket_label", "Socket"},           {"socket_edit", "8888"},
-            {"connect_button", "Connect"},        {"connect_label", "Disconnected"},
-            {"saveconf_button", "Save Configuration"}, {"test_button", "Test"},
-            {"exit_button", "Exit"},              {"stop_button", "Stop"},
-            {"crop_box", "Crop plot"},            {"interpolation_box", "Interpolate plot"},
-            {"cursor_box", "Cursor"},             {"colormap_box", "Colormap"},
-            {"dimension_box", "2D/3D plot"},      {"row_box", "Setting number of drawn rows"},
-            {"f1_label", "f\u2081:"},             {"f1_edit", "-9600"},
-            {"kHz_label1", "kHz"},                {"f2_label", "f\u2082:"},
-            {"f2_edit", "9600"},                  {"kHz_label2", "kHz"},
-            {"t1_label", "t\u2081:"},             {"t1_edit", "0"},
-            {"s_label1", "s"},                    {"t2_label", "t\u2082:"},
-            {"t2_edit", "600"},                   {"s_label2", "s"},
-            {"crop_button", "Crop"},              {"reset_button", "Reset"},
-            {"antialiasing_checkbox", "Antialising"}, {"interpolation_checkbox", "Interpolation"},
-            {"cursor_checkbox", "Enable cursor"}, {"colormap_combobox", "viridis"},
-            {"dimension_radio2", "2D"},           {"dimension_radio3", "3D"},
-            {"row_number_label", "Number of drawn rows"}, {"row_number_edit", "1"},
+            {"IP_label", "Server IP Address"},
+            {"IP_edit", "localhost"},
+            {"socket_label", "Socket"},
+            {"socket_edit", "8888"},
+            {"connect_button", "Connect"},
+            {"connect_label", "Disconnected"},
+            {"saveconf_button", "Save Configuration"},
+            {"test_button", "Test"},
+            {"exit_button", "Exit"},
+            {"stop_button", "Stop"},
+            {"crop_box", "Crop plot"},
+            {"interpolation_box", "Interpolate plot"},
+            {"cursor_box", "Cursor"},
+            {"colormap_box", "Colormap"},
+            {"dimension_box", "2D/3D plot"},
+            {"row_box", "Setting number of drawn rows"},
+            {"f1_label", "f\u2081:"},
+            {"f1_edit", "-9600"},
+            {"kHz_label1", "kHz"},
+            {"f2_label", "f\u2082:"},
+            {"f2_edit", "9600"},
+            {"kHz_label2", "kHz"},
+            {"t1_label", "t\u2081:"},
+            {"t1_edit", "0"},
+            {"s_label1", "s"},
+            {"t2_label", "t\u2082:"},
+            {"t2_edit", "600"},
+            {"s_label2", "s"},
+            {"crop_button", "Crop"},
+            {"reset_button", "Reset"},
+            {"antialiasing_checkbox", "Antialising"},
+            {"interpolation_checkbox", "Interpolation"},
+            {"cursor_checkbox", "Enable cursor"},
+            {"colormap_combobox", "viridis"},
+            {"dimension_radio2", "2D"},
+            {"dimension_radio3", "3D"},
+            {"row_number_label", "Number of drawn rows"},
+            {"row_number_edit", "1"},
             {"row_number_button", "Set"},
         };
-        for (const auto& r : rows) QTest::newRow(r[0]) << QString::fromUtf8(r[0]) << QString::fromUtf8(r[1]);
+        for (const auto& r : rows)
+            QTest::newRow(r[0]) << QString::fromUtf8(r[0]) << QString::fromUtf8(r[1]);
     }
-    void texts()
-    {
+    void texts() {
         QFETCH(QString, name);
         QFETCH(QString, text);
         ProgramFixture f;
@@ -77,28 +94,33 @@ private slots:
         QWidget* w = f.program->window().findChild<QWidget*>(name);
         QVERIFY2(w, qPrintable(name));
         QString shown;
-        if (auto* l = qobject_cast<QLabel*>(w)) shown = l->text();
-        else if (auto* e = qobject_cast<QLineEdit*>(w)) shown = e->text();
-        else if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text();
-        else if (auto* g = qobject_cast<QGroupBox*>(w)) shown = g->title();
-        else if (auto* c = qobject_cast<QComboBox*>(w)) shown = c->currentText();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            shown = l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            shown = e->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            shown = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            shown = g->title();
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            shown = c->currentText();
         QCOMPARE(shown, text);
     }
 
-    void menu_entries_in_order()
-    {
+    void menu_entries_in_order() {
         ProgramFixture f;
         f.start();
         auto* menu = f.find<QMenu>("menu");
         QCOMPARE(menu->title(), QStringLiteral("Menu"));
         QStringList entries;
-        for (QAction* a : menu->actions()) entries << (a->isSeparator() ? "-" : a->objectName() + "=" + a->text());
-        QCOMPARE(entries, (QStringList{"menu_load=Load file", "menu_save=Save as ..", "menu_options=Options",
-                                       "menu_test=Testing version", "-", "menu_exit=Exit"}));
+        for (QAction* a : menu->actions())
+            entries << (a->isSeparator() ? "-" : a->objectName() + "=" + a->text());
+        QCOMPARE(entries,
+                 (QStringList{"menu_load=Load file", "menu_save=Save as ..", "menu_options=Options",
+                              "menu_test=Testing version", "-", "menu_exit=Exit"}));
     }
 
-    void start_state()
-    {
+    void start_state() {
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
@@ -117,8 +139,7 @@ private slots:
         QCOMPARE(f.log, (QStringList{"Sections: []", "Main section does not exist in config."}));
     }
 
-    void test_source_and_stop()
-    {
+    void test_source_and_stop() {
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
@@ -153,8 +174,7 @@ private slots:
         QVERIFY(ui.test_button->isHidden());
     }
 
-    void stop_when_idle_only_enables_buttons()
-    {
+    void stop_when_idle_only_enables_buttons() {
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
@@ -167,21 +187,25 @@ private slots:
         QVERIFY(f.log.size() == 2);
     }
 
-    void drawn_rows_field_data()
-    {
+    void drawn_rows_field_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("field_after");
         QTest::addColumn<int>("rline_max");
         QTest::addColumn<bool>("warned");
-        QTest::newRow("2.9") << "2.9" << "2" << 2 << false;
-        QTest::newRow("1e1") << "1e1" << "10" << 10 << false;
-        QTest::newRow("0") << "0" << "0" << 5 << true;
-        QTest::newRow("0.5") << "0.5" << "0.5" << 5 << true;
-        QTest::newRow("-1") << "-1" << "-1" << 5 << true;
-        QTest::newRow("letters") << "many" << "many" << 5 << true;
+        QTest::newRow("2.9") << "2.9"
+                             << "2" << 2 << false;
+        QTest::newRow("1e1") << "1e1"
+                             << "10" << 10 << false;
+        QTest::newRow("0") << "0"
+                           << "0" << 5 << true;
+        QTest::newRow("0.5") << "0.5"
+                             << "0.5" << 5 << true;
+        QTest::newRow("-1") << "-1"
+                            << "-1" << 5 << true;
+        QTest::newRow("letters") << "many"
+                                 << "many" << 5 << true;
     }
-    void drawn_rows_field()
-    {
+    void drawn_rows_field() {
         QFETCH(QString, typed);
         QFETCH(QString, field_after);
         QFETCH(int, rline_max);
@@ -199,18 +223,19 @@ private slots:
         QCOMPARE(ui.rline_max, rline_max);
         if (warned) {
             QCOMPARE(f.warning_title, QStringLiteral("Invalid value"));
-            QCOMPARE(f.warning_text, QStringLiteral("Entered value must be an integer higher than 0."));
+            QCOMPARE(f.warning_text,
+                     QStringLiteral("Entered value must be an integer higher than 0."));
             QCOMPARE(ui.rline, 3);
         }
     }
 
-    void dimension_switch_enables_2d_controls()
-    {
+    void dimension_switch_enables_2d_controls() {
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
-        const char* names[] = {"cursor_box", "interpolation_box", "f1_edit",      "f2_edit",     "t1_edit",
-                               "t2_edit",    "crop_button",       "reset_button", "colormap_box"};
+        const char* names[] = {"cursor_box",  "interpolation_box", "f1_edit",
+                               "f2_edit",     "t1_edit",           "t2_edit",
+                               "crop_button", "reset_button",      "colormap_box"};
         QTest::mouseClick(ui.dimension_radio3, Qt::LeftButton);
         QVERIFY(ui.dimension_radio3->isChecked());
         QCOMPARE(ui.stackedWidget->currentIndex(), 1);

@@ -7,9 +7,8 @@
 
 class TestNumberText : public QObject {
     Q_OBJECT
-private slots:
-    void real_form_data()
-    {
+  private slots:
+    void real_form_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         const double inf = std::numeric_limits<double>::infinity();
@@ -33,8 +32,7 @@ private slots:
         QTest::newRow("inf") << inf << "inf";
         QTest::newRow("-inf") << -inf << "-inf";
     }
-    void real_form()
-    {
+    void real_form() {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(real_qtext(value), text);
@@ -45,8 +43,7 @@ private slots:
         }
     }
 
-    void read_real_data()
-    {
+    void read_real_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<double>("value");
@@ -66,8 +63,7 @@ private slots:
         QTest::newRow("comma decimal") << "1,5" << false << 0.0;
         QTest::newRow("hex") << "0x10" << false << 0.0;
     }
-    void read_real()
-    {
+    void read_real() {
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QFETCH(double, value);
@@ -78,8 +74,7 @@ private slots:
 
     void read_nan() { QVERIFY(std::isnan(*::read_real(QStringLiteral(" NaN ")))); }
 
-    void read_trunc_data()
-    {
+    void read_trunc_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<qint64>("value");
@@ -93,8 +88,7 @@ private slots:
         QTest::newRow("huge") << "1e30" << false << qint64(0);
         QTest::newRow("letters") << "ten" << false << qint64(0);
     }
-    void read_trunc()
-    {
+    void read_trunc() {
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QFETCH(qint64, value);
@@ -103,8 +97,7 @@ private slots:
         if (valid) QCOMPARE(*v, value);
     }
 
-    void read_integer_data()
-    {
+    void read_integer_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<qint64>("value");
@@ -114,8 +107,7 @@ private slots:
         QTest::newRow("real") << "88.5" << false << qint64(0);
         QTest::newRow("letters") << "http" << false << qint64(0);
     }
-    void read_integer()
-    {
+    void read_integer() {
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QFETCH(qint64, value);
@@ -124,8 +116,7 @@ private slots:
         if (valid) QCOMPARE(*v, value);
     }
 
-    void parameter_text_remembers_origin()
-    {
+    void parameter_text_remembers_origin() {
         ViewerParameters p;
         QCOMPARE(p.freq_offset.text(), QStringLiteral("9600"));
         QCOMPARE(p.amp_min.text(), QStringLiteral("0"));

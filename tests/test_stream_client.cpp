@@ -12,14 +12,15 @@
 
 namespace {
 // A frame whose bins are all `code`, with the sync byte in front.
-QByteArray frame(int n, int code) { return QByteArray(1, char(FRAME_SYNC)) + QByteArray(n, char(code)); }
+QByteArray frame(int n, int code) {
+    return QByteArray(1, char(FRAME_SYNC)) + QByteArray(n, char(code));
+}
 
 class Server {
-public:
+  public:
     Server() { QVERIFY(server.listen(QHostAddress::LocalHost)); }
     QString port() const { return QString::number(server.serverPort()); }
-    QTcpSocket* accept()
-    {
+    QTcpSocket* accept() {
         if (!server.hasPendingConnections() && !server.waitForNewConnection(5000)) return nullptr;
         return server.nextPendingConnection();
     }
@@ -29,26 +30,26 @@ public:
 
 class TestStreamClient : public QObject {
     Q_OBJECT
-private:
+  private:
     // Points the program at the server, with a short period so the test runs quickly.
-    void aim(ProgramFixture& f, const Server& s, int period_ms = 20)
-    {
+    void aim(ProgramFixture& f, const Server& s, int period_ms = 20) {
         f.ui().sampling_period = period_ms;
         f.find<QLineEdit>("IP_edit")->setText("127.0.0.1");
         f.find<QLineEdit>("socket_edit")->setText(s.port());
     }
-    void click(ProgramFixture& f, const char* button) { QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton); }
+    void click(ProgramFixture& f, const char* button) {
+        QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton);
+    }
 
-private slots:
-    void rows_arrive_in_order_and_stop_closes()
-    {
+  private slots:
+    void rows_arrive_in_order_and_stop_closes() {
         ProgramFixture f;
         f.start();
         Server s;
         aim(f, s);
         click(f, "connect_button");
-        QCOMPARE(f.log, (QStringList{"Sections: []", "Main section does not exist in config.", "Connect",
-                                     "127.0.0.1", s.port()}));
+        QCOMPARE(f.log, (QStringList{"Sections: []", "Main section does not exist in config.",
+                                     "Connect", "127.0.0.1", s.port()}));
         QTcpSocket* peer = s.accept();
         QVERIFY(peer);
         QTRY_VERIFY(f.ui().server_connect);
@@ -99,8 +100,7 @@ private slots:
         QCOMPARE(f.ui().waterfall.at(0, 0), decode_level(9));
     }
 
-    void one_frame_per_tick()
-    {
+    void one_frame_per_tick() {
         ProgramFixture f;
         f.start();
         Server s;
@@ -119,8 +119,7 @@ private slots:
         QCOMPARE(f.ui().waterfall.at(int(pushed) - 1, 0), decode_level(1));
     }
 
-    void server_closing_leaves_program_stopped()
-    {
+    void server_closing_leaves_program_stopped() {
         ProgramFixture f;
         f.start();
         Server s;
@@ -140,17 +139,19 @@ private slots:
         QVERIFY(f.find<QPushButton>("test_button")->isEnabled());
     }
 
-    void connection_failures_data()
-    {
+    void connection_failures_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
-        QTest::newRow("refused") << "127.0.0.1" << "refused";
-        QTest::newRow("port not a number") << "127.0.0.1" << "http";
-        QTest::newRow("port out of range") << "127.0.0.1" << "70000";
-        QTest::newRow("host does not resolve") << "no-such-host.invalid" << "8888";
+        QTest::newRow("refused") << "127.0.0.1"
+                                 << "refused";
+        QTest::newRow("port not a number") << "127.0.0.1"
+                                           << "http";
+        QTest::newRow("port out of range") << "127.0.0.1"
+                                           << "70000";
+        QTest::newRow("host does not resolve") << "no-such-host.invalid"
+                                               << "8888";
     }
-    void connection_failures()
-    {
+    void connection_failures() {
         QFETCH(QString, host);
         QFETCH(QString, port);
         ProgramFixture f;
@@ -164,7 +165,8 @@ private slots:
         f.find<QLineEdit>("IP_edit")->setText(host);
         f.find<QLineEdit>("socket_edit")->setText(port);
         click(f, "connect_button");
-        QTRY_COMPARE_WITH_TIMEOUT(f.find<QLabel>("connect_label")->text(), QStringLiteral("Socket Error"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.find<QLabel>("connect_label")->text(),
+                                  QStringLiteral("Socket Error"), 15000);
         QVERIFY(!f.find<QLabel>("connect_label")->toolTip().isEmpty());
         QVERIFY(!f.ui().server_connect);
         QVERIFY(!f.ui().timer_connect.isActive());
@@ -173,15 +175,13 @@ private slots:
         QCOMPARE(f.log.mid(2), (QStringList{"Connect", host, port}));
     }
 
-    void exit_data()
-    {
+    void exit_data() {
         QTest::addColumn<bool>("connected");
         QTest::addColumn<QString>("output");
         QTest::newRow("idle") << false << "Program Exit\n";
         QTest::newRow("connected") << true << "Program Exit\nDisconnected\n";
     }
-    void exit()
-    {
+    void exit() {
         QFETCH(bool, connected);
         QFETCH(QString, output);
         Server s;
@@ -203,8 +203,7 @@ private slots:
 };
 
 // In the child process: build the program, connect if asked, press Exit.
-static int run_child(const QString& mode, int argc, char** argv)
-{
+static int run_child(const QString& mode, int argc, char** argv) {
     QApplication app(argc, argv);
     Program program;
     Ui_MainWindow& ui = program.ui();
@@ -218,8 +217,7 @@ static int run_child(const QString& mode, int argc, char** argv)
     return 3;  // not reached: Exit ends the process with status 0
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const QString mode = qEnvironmentVariable("LUMARIS_TEST_CHILD");
     if (!mode.isEmpty()) return run_child(mode, argc, argv);
     QApplication app(argc, argv);

@@ -6,22 +6,22 @@
 #include "sources/spectrum_decoder.h"
 
 namespace {
-QByteArray frame(int n, int first_code)
-{
+QByteArray frame(int n, int first_code) {
     QByteArray f;
     f.append(char(FRAME_SYNC));
     for (int i = 0; i < n; ++i) f.append(char((first_code + i) % 256));
     return f;
 }
 
-std::vector<int> as_ints(const std::vector<std::uint8_t>& v) { return {v.begin(), v.end()}; }
+std::vector<int> as_ints(const std::vector<std::uint8_t>& v) {
+    return {v.begin(), v.end()};
+}
 }  // namespace
 
 class TestStreamDecoding : public QObject {
     Q_OBJECT
-private slots:
-    void decode_data()
-    {
+  private slots:
+    void decode_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<double>("level");
         QTest::newRow("0") << 0 << 0.2 * std::log10(0.1);
@@ -32,8 +32,7 @@ private slots:
         QTest::newRow("200 has m 0") << 200 << -0.2;
         QTest::newRow("255") << 255 << 2.0354056;
     }
-    void decode()
-    {
+    void decode() {
         QFETCH(int, code);
         QFETCH(double, level);
         QVERIFY2(std::fabs(decode_level(std::uint8_t(code)) - level) < 5e-8,
@@ -43,8 +42,7 @@ private slots:
         QCOMPARE(decode_level(std::uint8_t(code)), 0.2 * std::log10(m + 0.1));
     }
 
-    void centring_data()
-    {
+    void centring_data() {
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("first_bin");  // bin in column 0
         QTest::newRow("1024") << 1024 << 512;
@@ -52,8 +50,7 @@ private slots:
         QTest::newRow("1") << 1 << 0;
         QTest::newRow("2") << 2 << 1;
     }
-    void centring()
-    {
+    void centring() {
         QFETCH(int, n);
         QFETCH(int, first_bin);
         // Code byte 8*i+1 makes each bin's level distinct and increasing with i (i < 32).
@@ -69,8 +66,7 @@ private slots:
             QCOMPARE(out[size_t(k)], levels_by_bin[size_t((k + first_bin) % n)]);
     }
 
-    void assembly_data()
-    {
+    void assembly_data() {
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<QList<int>>("cuts");  // piece sizes; the rest is one piece
         QTest::addColumn<int>("frames");
@@ -79,12 +75,12 @@ private slots:
         QTest::newRow("two pieces") << one << QList<int>{4} << 1;
         QTest::newRow("five pieces") << one << QList<int>{1, 2, 1, 3} << 1;
         QTest::newRow("byte by byte") << one << QList<int>{1, 1, 1, 1, 1, 1, 1, 1} << 1;
-        QTest::newRow("leading garbage") << QByteArray("\x01\x02\x03", 3) + one << QList<int>{2} << 1;
+        QTest::newRow("leading garbage")
+            << QByteArray("\x01\x02\x03", 3) + one << QList<int>{2} << 1;
         QTest::newRow("two frames in one read") << one + frame(8, 100) << QList<int>{} << 2;
         QTest::newRow("cut mid-frame") << one + frame(8, 50).left(5) << QList<int>{} << 1;
     }
-    void assembly()
-    {
+    void assembly() {
         QFETCH(QByteArray, stream);
         QFETCH(QList<int>, cuts);
         QFETCH(int, frames);
@@ -101,8 +97,7 @@ private slots:
         QCOMPARE(as_ints(f), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     }
 
-    void sync_value_inside_frame_is_data()
-    {
+    void sync_value_inside_frame_is_data() {
         // Bins hold 127 twice; the next frame must still start at its own sync byte.
         QByteArray s;
         s.append(char(127)).append(char(127)).append(char(5)).append(char(127));
@@ -117,8 +112,7 @@ private slots:
         QVERIFY(!a.take_frame(f));
     }
 
-    void queue_is_bounded()
-    {
+    void queue_is_bounded() {
         FrameAssembler a(4, 2);
         QByteArray many;
         for (int i = 0; i < 10; ++i) many += frame(4, i * 4);

@@ -7,9 +7,8 @@
 
 class TestTestGenerator : public QObject {
     Q_OBJECT
-private slots:
-    void shape_halves()
-    {
+  private slots:
+    void shape_halves() {
         std::vector<double> row(1024);
         TestGenerator::shape(row, 1.0);
         QCOMPARE(row[0], 1.0);
@@ -24,15 +23,13 @@ private slots:
         QVERIFY(std::fabs(two[1] - std::exp(2.5)) < 1e-12);
     }
 
-    void rows_data()
-    {
+    void rows_data() {
         QTest::addColumn<double>("amp_min");
         QTest::addColumn<double>("amp_max");
         QTest::newRow("start values") << 0.0 << 25.0;
         QTest::newRow("amp_min 10") << 10.0 << 25.0;
     }
-    void rows()
-    {
+    void rows() {
         QFETCH(double, amp_min);
         QFETCH(double, amp_max);
         TestGenerator g(12345);
@@ -47,7 +44,8 @@ private slots:
             for (double v : row) lifted += v - amp_min;
             const double k = lifted / unit_sum;
             const int tenths = int(std::lround(k * 10));
-            QVERIFY2(std::fabs(k * 10 - tenths) < 0.05 && tenths >= 15 && tenths <= 19, qPrintable(QString::number(k)));
+            QVERIFY2(std::fabs(k * 10 - tenths) < 0.05 && tenths >= 15 && tenths <= 19,
+                     qPrintable(QString::number(k)));
             heights.insert(tenths);
             // The rest is noise of the expected spread.
             double sq = 0;
@@ -62,8 +60,7 @@ private slots:
         QCOMPARE(heights.size(), 5);  // every height factor turns up
     }
 
-    void odd_length_and_negative_spread()
-    {
+    void odd_length_and_negative_spread() {
         TestGenerator g(7);
         for (size_t n : {size_t(1), size_t(7), size_t(1023)}) {
             std::vector<double> row(n);

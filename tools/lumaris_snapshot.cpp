@@ -16,8 +16,7 @@
 #include "app/options_window.h"
 #include "app/program.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.setApplicationDescription("Runs the viewer against a server and saves a screenshot.");
@@ -49,8 +48,10 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "Could not write %s\n", qPrintable(output));
             status = 1;
         }
-        std::printf("Rows received: %llu\n", static_cast<unsigned long long>(ui.waterfall.pushes()));
-        if (!ui.server_connect) std::printf("Not connected: %s\n", qPrintable(ui.connect_label->toolTip()));
+        std::printf("Rows received: %llu\n",
+                    static_cast<unsigned long long>(ui.waterfall.pushes()));
+        if (!ui.server_connect)
+            std::printf("Not connected: %s\n", qPrintable(ui.connect_label->toolTip()));
         std::fflush(stdout);
         ui.timer_stop();
         app.exit(status);
