@@ -67,3 +67,13 @@ std::optional<DialogValues> check_dialog_values(const QString& length, const QSt
                         *low,
                         *high};
 }
+
+void apply_dialog_values(const DialogValues& v, ViewerParameters& p) {
+    p.sampling_period = v.sampling_period;
+    p.waterfall_fbins = v.waterfall_fbins;
+    p.waterfall_depth = v.waterfall_depth;
+    p.freq_offset = RealParameter::from_text(v.freq_offset);
+    p.amp_min = RealParameter::from_text(v.amp_min);
+    p.amp_max = RealParameter::from_text(v.amp_max);
+    p.update_freq_scale();
+}

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "common/viewer_parameters.h"
+
 // The options dialog's values after they passed the checks of parameters_set.
 struct DialogValues {
     int sampling_period;  // trunc of the field, ms
@@ -24,3 +26,8 @@ std::optional<DialogValues> check_dialog_values(const QString& length, const QSt
                                                 const QString& freq_offset, const QString& sampling,
                                                 const QString& amp_min, const QString& amp_max,
                                                 QString* refused_text);
+
+// Puts checked dialog values in force: the reals count as read from text (so
+// they are shown "9600.0" from now on) and freq_scale follows. The connection
+// texts are left alone.
+void apply_dialog_values(const DialogValues& v, ViewerParameters& p);

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "app/parameter_check.h"
+#include "common/number_text.h"
 
 namespace {
 // Kinds of refusal a row expects; "" means accepted.
@@ -112,6 +113,16 @@ class TestParameterCheck : public QObject {
                                     v->amp_min,
                                     v->amp_max};
             QCOMPARE(got, values);
+            ViewerParameters p;
+            apply_dialog_values(*v, p);
+            QCOMPARE(p.waterfall_fbins, v->waterfall_fbins);
+            QCOMPARE(p.waterfall_depth, v->waterfall_depth);
+            QCOMPARE(p.sampling_period, v->sampling_period);
+            QCOMPARE(p.freq_offset.text(), real_qtext(v->freq_offset));
+            QCOMPARE(p.amp_min.text(), real_qtext(v->amp_min));
+            QCOMPARE(p.amp_max.text(), real_qtext(v->amp_max));
+            QCOMPARE(p.freq_scale, 2 * v->freq_offset / v->waterfall_fbins);
+            QCOMPARE(p.ip_socket, QStringLiteral("8888"));
             return;
         }
         QVERIFY(!v.has_value());
