@@ -33,16 +33,11 @@ void Ui_MainWindow::parameters_set() {
         options->freq_offset_edit->text(), options->sampling_edit->text(),
         options->amplitude_min_edit->text(), options->amplitude_max_edit->text(), &refused);
     if (!values) {
-        warn(QStringLiteral("Invalid values"), refused);
+        warn(invalid_values_title(), refused);
         return;
     }
     ViewerParameters p = *this;
-    p.sampling_period = values->sampling_period;
-    p.waterfall_fbins = values->waterfall_fbins;
-    p.waterfall_depth = values->waterfall_depth;
-    p.freq_offset = RealParameter::from_text(values->freq_offset);
-    p.amp_min = RealParameter::from_text(values->amp_min);
-    p.amp_max = RealParameter::from_text(values->amp_max);
+    apply_dialog_values(*values, p);
     apply_parameters(p, nullptr);
 }
 
