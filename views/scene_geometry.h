@@ -80,8 +80,9 @@ ColourCoefficients colour_coefficients(double amp_min, double amp_max);
 // negative or NaN base under a fractional power gives 0, as does a NaN result.
 std::array<double, 3> height_colour(const ColourCoefficients& k, double h);
 
-// Mesh decimation: the step between drawn samples so that at most `limit`
-// samples cover `count` (1 when the mesh is not denser than the limit).
+// Mesh decimation: the step between drawn samples so that `count` samples
+// thin out to at most `limit` of them, plus the last one, which is always
+// drawn (step 1 when the mesh is not denser than the limit).
 int sample_step(int count, int limit);
 
 // Sample indices 0, step, 2 * step, ... always ending with count - 1.
