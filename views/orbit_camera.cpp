@@ -32,6 +32,10 @@ void OrbitCamera::set_distance(float d) {
     if (std::isfinite(d)) distance_ = std::clamp(d, r * 1e-3f, r * 1e3f);
 }
 
+void OrbitCamera::set_field_of_view(float degrees) {
+    if (std::isfinite(degrees)) fov_ = std::clamp(degrees, 1.0f, 120.0f);
+}
+
 void OrbitCamera::orbit(float dx, float dy) {
     set_angles(azimuth_ - 0.3f * dx, elevation_ + 0.3f * dy);
 }

@@ -19,6 +19,7 @@ class OrbitCamera {
     float elevation() const { return elevation_; }
     void set_distance(float d);
     float distance() const { return distance_; }
+    void set_field_of_view(float degrees);
     float field_of_view() const { return fov_; }
 
     // Mouse steps: pixel deltas of a drag, wheel notches (positive zooms in).

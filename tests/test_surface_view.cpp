@@ -1,0 +1,250 @@
+#include <QtTest>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "history/waterfall_buffer.h"
+#include "views/surface_view.h"
+
+// Renders real frames (Mesa under Xvfb) and reads the pixels back.
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+ViewerParameters params(int depth, int bins, double amp_min = 0, double amp_max = 25) {
+    ViewerParameters p;
+    p.waterfall_depth = depth;
+    p.waterfall_fbins = bins;
+    p.amp_min = amp_min;
+    p.amp_max = amp_max;
+    return p;
+}
+
+void fill(WaterfallBuffer& h, int rows, double level) {
+    const std::vector<double> row(size_t(h.bins()), level);
+    for (int i = 0; i < rows; ++i) h.push_row(row);
+}
+
+// Straight down on the surface from far above with a narrow view, so that
+// high rows do not hide lower ones beside them; newest row at the top, all
+// rows in view.
+void look_down(SurfaceView& v, int depth) {
+    v.camera().set_centre(QVector3D(float(depth) / 2, 256, 250));
+    v.camera().set_angles(0, 90);
+    v.camera().set_field_of_view(4);
+    const float half_span = std::max(0.6f * float(depth), 30.0f);
+    v.camera().set_distance(half_span /
+                            std::tan(v.camera().field_of_view() / 2 * 3.14159265f / 180));
+}
+
+QString describe(const QColor& c) {
+    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// The pixel where scene point p lands must show `rgb` (0 ... 1) within 3 steps.
+bool shows(const QImage& frame, const SurfaceView& v, const ScenePoint& p,
+           const std::array<double, 3>& rgb, QString& seen) {
+    const QPointF at = v.project(p);
+    const QColor c = frame.pixelColor(int(std::floor(at.x())), int(std::floor(at.y())));
+    seen = describe(c) + QStringLiteral(" at %1, %2").arg(at.x()).arg(at.y());
+    return std::abs(c.red() - rgb[0] * 255) <= 3 && std::abs(c.green() - rgb[1] * 255) <= 3 &&
+           std::abs(c.blue() - rgb[2] * 255) <= 3;
+}
+
+const std::array<double, 3> white{1, 1, 1};
+
+}  // namespace
+
+class TestSurfaceView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SurfaceView> view;
+
+  private slots:
+    void init() {
+        view = std::make_unique<SurfaceView>();
+        view->resize(480, 360);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void cleanup() { view.reset(); }
+
+    // A flat history seen from above shows the shader's colour of its level;
+    // sizes beyond the widget's pixels or the largest texture take the
+    // decimated, pooled or layered paths and must show the same.
+    void flat_surface_colour_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<double>("amp_min");
+        QTest::addColumn<double>("amp_max");
+        QTest::addColumn<double>("level");
+        QTest::addRow("3 of 0..25") << 120 << 64 << 0.0 << 25.0 << 3.0;
+        QTest::addRow("12.5 of 0..25") << 120 << 64 << 0.0 << 25.0 << 12.5;
+        QTest::addRow("20 of 0..25") << 120 << 64 << 0.0 << 25.0 << 20.0;
+        QTest::addRow("-5 of -10..10") << 120 << 64 << -10.0 << 10.0 << -5.0;
+        QTest::addRow("denser than the widget") << 4000 << 1024 << 0.0 << 25.0 << 12.5;
+        QTest::addRow("deeper than a texture") << 20000 << 8 << 0.0 << 25.0 << 12.5;
+        QTest::addRow("wider than a texture") << 8 << 20000 << 0.0 << 25.0 << 12.5;
+    }
+    void flat_surface_colour() {
+        QFETCH(int, depth);
+        QFETCH(int, bins);
+        QFETCH(double, amp_min);
+        QFETCH(double, amp_max);
+        QFETCH(double, level);
+        const auto p = params(depth, bins, amp_min, amp_max);
+        WaterfallBuffer h(depth, bins);
+        fill(h, depth, level);
+        view->set_colour_coefficients(amp_min, amp_max);
+        view->build_scene(p, h);
+        look_down(*view, depth);
+        const QImage frame = view->capture_frame();
+
+        const auto expected = height_colour(view->colour_coefficients(), level);
+        QString seen;
+        // Off the grid lines below, which the surface hides anyway.
+        for (double x : {0.3 * depth, 0.7 * depth})
+            QVERIFY2(shows(frame, *view, {x, 240, 10 * level}, expected, seen), qPrintable(seen));
+        const QSize mesh = view->mesh_size();
+        QVERIFY(mesh.width() <= 481 && mesh.height() <= 481);
+    }
+
+    void nan_cells_not_drawn() {
+        const int depth = 120;
+        WaterfallBuffer h(depth, 64);
+        fill(h, 50, 12.5);  // rows 0 ... 49 hold data, 50 ... 119 are empty
+        view->build_scene(params(depth, 64), h);
+        look_down(*view, depth);
+        const QImage frame = view->capture_frame();
+        const auto surface = height_colour(view->colour_coefficients(), 12.5);
+        QString seen;
+        QVERIFY2(shows(frame, *view, {30, 240, 125}, surface, seen), qPrintable(seen));
+        // Between grid lines over the empty rows, and on the strip between the
+        // last full row and the first empty one: background.
+        QVERIFY2(shows(frame, *view, {90, 240, 125}, white, seen), qPrintable(seen));
+        QVERIFY2(shows(frame, *view, {49.5, 240, 125}, white, seen), qPrintable(seen));
+    }
+
+    // Rows in blocks of 20 with one level per block; the surface read from
+    // x = 0 upwards must give the history newest first, whichever way the
+    // texture was brought up to date.
+    void newest_row_at_x_zero_data() {
+        QTest::addColumn<int>("first_pushes");
+        QTest::addColumn<int>("later_pushes");
+        QTest::addColumn<bool>("rewrite");
+        QTest::addRow("one full upload") << 90 << 0 << false;
+        QTest::addRow("ring wrapped, one full upload") << 250 << 0 << false;
+        QTest::addRow("new rows after a frame") << 130 << 47 << false;
+        QTest::addRow("more new rows than depth") << 30 << 200 << false;
+        QTest::addRow("rows rewritten after a frame") << 130 << 0 << true;
+    }
+    void newest_row_at_x_zero() {
+        QFETCH(int, first_pushes);
+        QFETCH(int, later_pushes);
+        QFETCH(bool, rewrite);
+        const int depth = 120, bins = 64;
+        WaterfallBuffer h(depth, bins);
+        int k = 0;
+        const auto push = [&](int n) {
+            for (int i = 0; i < n; ++i, ++k) fill(h, 1, 2 + 3 * ((k / 20) % 7));
+        };
+        push(first_pushes);
+        view->build_scene(params(depth, bins), h);
+        look_down(*view, depth);
+        view->capture_frame();
+        push(later_pushes);
+        if (rewrite)
+            for (int r = 0; r < 20; ++r) h.set_row(r, std::vector<double>(size_t(bins), 23.0));
+        view->update_surface(h);
+        const QImage frame = view->capture_frame();
+
+        int checked = 0;
+        for (int r = 2; r + 2 < depth; ++r) {
+            const double v = h.at(r, 0);
+            // Rows inside a block, where the surface is flat.
+            if (std::isnan(v) || h.at(r - 2, 0) != v || h.at(r + 2, 0) != v) continue;
+            QString seen;
+            QVERIFY2(shows(frame, *view, {double(r), 240, 10 * v},
+                           height_colour(view->colour_coefficients(), v), seen),
+                     qPrintable(QStringLiteral("row %1 level %2: %3").arg(r).arg(v).arg(seen)));
+            ++checked;
+        }
+        QVERIFY(checked > depth / 4);
+    }
+
+    void labels_in_frame_and_clear() {
+        view->build_scene(params(600, 1024), WaterfallBuffer(600, 1024));
+        QVERIFY(view->has_scene());
+        QImage frame = view->capture_frame();
+        // The frequency title lies beyond the grids' end, so dark pixels
+        // around its anchor are its text.
+        const auto title = view->labels().back().text == "Amplitude (dB)" ? view->labels().end() - 3
+                                                                          : view->labels().end();
+        QVERIFY(title != view->labels().end());
+        QCOMPARE(title->text, QStringLiteral("Frequency offset (kHz)"));
+        const auto dark_around = [&](const QImage& f, QPointF at) {
+            int dark = 0;
+            for (int y = int(at.y()) - 8; y <= int(at.y()) + 8; ++y)
+                for (int x = int(at.x()) - 60; x <= int(at.x()) + 60; ++x)
+                    if (f.valid(x, y) && qGray(f.pixel(x, y)) < 100) ++dark;
+            return dark;
+        };
+        const QPointF at = view->project(title->position);
+        QVERIFY(dark_around(frame, at) > 20);
+
+        view->clear_scene();
+        QVERIFY(!view->has_scene());
+        QVERIFY(view->labels().empty());
+        frame = view->capture_frame();
+        QCOMPARE(dark_around(frame, at), 0);
+        QCOMPARE(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(Qt::white));
+    }
+
+    void camera_centre_set_on_every_build() {
+        view->build_scene(params(100, 64, 0, 25), WaterfallBuffer(100, 64));
+        QCOMPARE(view->camera().centre(), QVector3D(50, 256, 12.5));
+        view->camera().pan(40, 30, view->height());
+        view->build_scene(params(600, 64, -10, 10), WaterfallBuffer(600, 64));
+        QCOMPARE(view->camera().centre(), QVector3D(300, 256, 10));
+    }
+
+    // The start view shows the whole box: every corner of the grids and every
+    // label anchor lands inside the widget.
+    void start_view_shows_the_box_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<double>("amp_min");
+        QTest::addColumn<double>("amp_max");
+        QTest::addRow("start values") << 600 << 0.0 << 25.0;
+        QTest::addRow("depth 4000") << 4000 << 0.0 << 25.0;
+        QTest::addRow("depth 10") << 10 << 0.0 << 25.0;
+        QTest::addRow("-10..10") << 600 << -10.0 << 10.0;
+        QTest::addRow("tall amplitude span") << 100 << 0.0 << 200.0;
+    }
+    void start_view_shows_the_box() {
+        QFETCH(int, depth);
+        QFETCH(double, amp_min);
+        QFETCH(double, amp_max);
+        view->resize(300, 500);  // taller than wide
+        view->build_scene(params(depth, 64, amp_min, amp_max), WaterfallBuffer(depth, 64));
+        const QRectF inside(0, 0, view->width(), view->height());
+        std::vector<ScenePoint> points;
+        const SceneGrids& g = view->grids();
+        for (const GridSpec* grid : {&g.xgrid, &g.ygrid, &g.zgrid})
+            for (const auto& s : grid_segments(*grid)) points.insert(points.end(), {s.a, s.b});
+        for (const auto& t : view->labels()) points.push_back(t.position);
+        for (const auto& p : points) {
+            const QPointF at = view->project(p);
+            QVERIFY2(inside.contains(at), qPrintable(QStringLiteral("%1 %2 %3 -> %4 %5")
+                                                         .arg(p.x)
+                                                         .arg(p.y)
+                                                         .arg(p.z)
+                                                         .arg(at.x())
+                                                         .arg(at.y())));
+        }
+    }
+};
+
+QTEST_MAIN(TestSurfaceView)
+#include "test_surface_view.moc"
