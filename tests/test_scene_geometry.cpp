@@ -318,6 +318,29 @@ class TestSceneGeometry : public QObject {
                 QCOMPARE(ring.physical_row(h.physical(r))[c], HeightRing::texel(h.at(r, c)));
     }
 
+    void hole_bookkeeping() {
+        WaterfallBuffer h(3, 2);
+        HeightRing ring;
+        const auto push = [&](double second) {
+            h.push_row(std::vector<double>{1, second});
+            ring.sync(h);
+        };
+        ring.sync(h);
+        QVERIFY(ring.has_holes());  // a new history is all holes
+        for (int i = 0; i < 3; ++i) push(2);
+        QVERIFY(!ring.has_holes());
+        push(kNaN);
+        QVERIFY(ring.has_holes());
+        push(2);
+        push(2);
+        QVERIFY(ring.has_holes());  // the hole is now the oldest row
+        push(2);
+        QVERIFY(!ring.has_holes());
+        h.set_row(1, std::vector<double>{1e300, 0});
+        ring.sync(h);
+        QVERIFY(ring.has_holes());
+    }
+
     void texels_and_pooling() {
         QCOMPARE(HeightRing::texel(2.5), 2.5f);
         for (double bad : {kNaN, std::numeric_limits<double>::infinity(), -1e300, 1e38})

@@ -1,3 +1,4 @@
+#include <QStackedWidget>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -172,6 +173,59 @@ class TestSurfaceView : public QObject {
             ++checked;
         }
         QVERIFY(checked > depth / 4);
+    }
+
+    // As on the main window: page 1 of a stack, built and fed while page 0 is
+    // shown and before any GL context exists; rows arrive on switching.
+    void fed_while_hidden() {
+        QStackedWidget stack;
+        stack.resize(480, 360);
+        stack.addWidget(new QWidget);
+        auto* v = new SurfaceView;
+        stack.addWidget(v);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        const int depth = 120;
+        WaterfallBuffer h(depth, 64);
+        v->build_scene(params(depth, 64), h);
+        fill(h, 30, 5);
+        v->update_surface(h);
+        fill(h, 30, 20);  // pushed while hidden, seen on switching
+
+        stack.setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        v->update_surface(h);
+        look_down(*v, depth);
+        const QImage frame = v->capture_frame();
+        const auto& k = v->colour_coefficients();
+        QString seen;
+        QVERIFY2(shows(frame, *v, {15, 240, 200}, height_colour(k, 20), seen), qPrintable(seen));
+        QVERIFY2(shows(frame, *v, {45, 240, 50}, height_colour(k, 5), seen), qPrintable(seen));
+        QVERIFY2(shows(frame, *v, {90, 240, 50}, white, seen), qPrintable(seen));
+    }
+
+    // Moving the view into another window replaces its GL context; the new
+    // one must get the whole surface again.
+    void new_context_gets_everything() {
+        const int depth = 120;
+        WaterfallBuffer h(depth, 64);
+        fill(h, depth, 12.5);
+        view->build_scene(params(depth, 64), h);
+        look_down(*view, depth);
+        view->capture_frame();
+
+        QWidget other;
+        other.resize(480, 360);
+        view->setParent(&other);
+        view->show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const QImage frame = view->capture_frame();
+        view->setParent(nullptr);
+        QString seen;
+        QVERIFY2(shows(frame, *view, {60, 240, 125},
+                       height_colour(view->colour_coefficients(), 12.5), seen),
+                 qPrintable(seen));
     }
 
     void labels_in_frame_and_clear() {

@@ -16,6 +16,8 @@ void HeightRing::clear() {
     depth_ = bins_ = head_ = 0;
     synced_ = false;
     texels_.clear();
+    row_holes_.clear();
+    holes_ = 0;
     all_dirty_ = true;
     dirty_rows_.clear();
 }
@@ -23,7 +25,13 @@ void HeightRing::clear() {
 void HeightRing::copy_row(const WaterfallBuffer& h, int physical) {
     const auto src = h.physical_row(physical);
     float* dst = &texels_[size_t(physical) * size_t(bins_)];
-    for (int c = 0; c < bins_; ++c) dst[c] = texel(src[size_t(c)]);
+    int holes = 0;
+    for (int c = 0; c < bins_; ++c) {
+        dst[c] = texel(src[size_t(c)]);
+        holes += dst[c] == hole;
+    }
+    holes_ += holes - row_holes_[size_t(physical)];
+    row_holes_[size_t(physical)] = holes;
 }
 
 void HeightRing::sync(const WaterfallBuffer& h) {
@@ -34,6 +42,8 @@ void HeightRing::sync(const WaterfallBuffer& h) {
         depth_ = h.depth();
         bins_ = h.bins();
         texels_.resize(size_t(depth_) * size_t(bins_));
+        row_holes_.assign(size_t(depth_), 0);
+        holes_ = 0;
         for (int p = 0; p < depth_; ++p) copy_row(h, p);
         all_dirty_ = true;
         dirty_rows_.clear();

@@ -25,6 +25,8 @@ class HeightRing {
     int head() const { return head_; }
     bool empty() const { return depth_ == 0 || bins_ == 0; }
     const float* physical_row(int p) const { return &texels_[std::size_t(p) * std::size_t(bins_)]; }
+    // Whether any cell is a hole; a surface without holes can skip the test.
+    bool has_holes() const { return holes_ > 0; }
 
     // What changed since mark_uploaded(): everything, or these physical rows.
     bool all_dirty() const { return all_dirty_; }
@@ -46,6 +48,8 @@ class HeightRing {
     std::uint64_t pushes_ = 0;
     std::uint64_t generation_ = 0;
     std::vector<float> texels_;
+    std::vector<int> row_holes_;  // holes per physical row
+    std::int64_t holes_ = 0;
     bool all_dirty_ = true;
     std::vector<int> dirty_rows_;
 };

@@ -43,7 +43,10 @@ void main()
 }
 )";
 
-const char* surface_fragment = R"(#version 330 core
+// Built twice: with HOLES defined for a history that has missing cells, and
+// without, since a shader that may discard costs the rasteriser its early
+// depth test.
+const char* surface_fragment = R"(
 in float level;
 in float hole;
 uniform vec3 coef_a;  // red, green, blue
@@ -60,8 +63,10 @@ float channel(float a, float b, float c)
 
 void main()
 {
+#ifdef HOLES
     // Any triangle touching a missing cell is left out.
     if (hole > 0.0) discard;
+#endif
     colour = vec4(channel(coef_a.r, coef_b.r, coef_c.r), channel(coef_a.g, coef_b.g, coef_c.g),
                   channel(coef_a.b, coef_b.b, coef_c.b), 1.0);
 }
@@ -78,7 +83,7 @@ out vec4 colour;
 void main() { colour = vec4(0.0, 0.0, 0.0, 1.0); }
 )";
 
-std::unique_ptr<QOpenGLShaderProgram> build(const char* vs, const char* fs) {
+std::unique_ptr<QOpenGLShaderProgram> build(const char* vs, const QByteArray& fs) {
     auto p = std::make_unique<QOpenGLShaderProgram>();
     if (!p->addShaderFromSourceCode(QOpenGLShader::Vertex, vs) ||
         !p->addShaderFromSourceCode(QOpenGLShader::Fragment, fs) || !p->link())
@@ -95,9 +100,11 @@ bool SurfaceRenderer::initialize() {
     initializeOpenGLFunctions();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
     glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &max_layers_);
-    surface_program_ = build(surface_vertex, surface_fragment);
+    const QByteArray fragment = surface_fragment;
+    surface_program_ = build(surface_vertex, "#version 330 core\n" + fragment);
+    holes_program_ = build(surface_vertex, "#version 330 core\n#define HOLES\n" + fragment);
     line_program_ = build(line_vertex, line_fragment);
-    if (!surface_program_ || !line_program_) return false;
+    if (!surface_program_ || !holes_program_ || !line_program_) return false;
 
     glGenTextures(1, &texture_);
     glGenVertexArrays(1, &surface_vao_);
@@ -131,6 +138,7 @@ void SurfaceRenderer::release() {
     glDeleteVertexArrays(1, &surface_vao_);
     glDeleteVertexArrays(1, &line_vao_);
     surface_program_.reset();
+    holes_program_.reset();
     line_program_.reset();
     ready_ = false;
 }
@@ -170,6 +178,7 @@ void SurfaceRenderer::upload(HeightRing& ring) {
     const bool reshape = ring.depth() != depth_ || ring.bins() != bins_;
     if (reshape) allocate_texture(ring);
     head_ = ring.head();
+    holes_ = ring.has_holes();
     if (!drawable_) return;
     glBindTexture(GL_TEXTURE_2D_ARRAY, texture_);
     if (reshape || ring.all_dirty()) {
@@ -243,19 +252,20 @@ void SurfaceRenderer::draw(const QMatrix4x4& mvp, const ColourCoefficients& k) {
     glDepthFunc(GL_LEQUAL);
     if (drawable_ && index_count_ > 0 && depth_ > 0) {
         const auto& c = k.c;
-        surface_program_->bind();
-        surface_program_->setUniformValue("mvp", mvp);
-        surface_program_->setUniformValue("heights", 0);
-        surface_program_->setUniformValue("head", head_);
-        surface_program_->setUniformValue("depth", depth_);
-        surface_program_->setUniformValue("bins", bins_);
-        surface_program_->setUniformValue("layer_rows", layer_rows_);
-        surface_program_->setUniformValue("pool", pool_);
-        surface_program_->setUniformValue("column_step", column_step_);
-        surface_program_->setUniformValue("y_scale", float(512.0 / bins_));
-        surface_program_->setUniformValue("coef_a", float(c[0]), float(c[3]), float(c[6]));
-        surface_program_->setUniformValue("coef_b", float(c[1]), float(c[4]), float(c[7]));
-        surface_program_->setUniformValue("coef_c", float(c[2]), float(c[5]), float(c[8]));
+        QOpenGLShaderProgram& p = holes_ ? *holes_program_ : *surface_program_;
+        p.bind();
+        p.setUniformValue("mvp", mvp);
+        p.setUniformValue("heights", 0);
+        p.setUniformValue("head", head_);
+        p.setUniformValue("depth", depth_);
+        p.setUniformValue("bins", bins_);
+        p.setUniformValue("layer_rows", layer_rows_);
+        p.setUniformValue("pool", pool_);
+        p.setUniformValue("column_step", column_step_);
+        p.setUniformValue("y_scale", float(512.0 / bins_));
+        p.setUniformValue("coef_a", float(c[0]), float(c[3]), float(c[6]));
+        p.setUniformValue("coef_b", float(c[1]), float(c[4]), float(c[7]));
+        p.setUniformValue("coef_c", float(c[2]), float(c[5]), float(c[8]));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D_ARRAY, texture_);
         // Grid lines lying on a flat surface stay visible; no slope term, which
@@ -265,7 +275,7 @@ void SurfaceRenderer::draw(const QMatrix4x4& mvp, const ColourCoefficients& k) {
         glBindVertexArray(surface_vao_);
         glDrawElements(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr);
         glDisable(GL_POLYGON_OFFSET_FILL);
-        surface_program_->release();
+        p.release();
     }
     if (line_vertices_ > 0) {
         glEnable(GL_BLEND);

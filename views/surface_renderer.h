@@ -39,6 +39,7 @@ class SurfaceRenderer : protected QOpenGLExtraFunctions {
     int max_texture_size_ = 0;
     int max_layers_ = 0;
     std::unique_ptr<QOpenGLShaderProgram> surface_program_;
+    std::unique_ptr<QOpenGLShaderProgram> holes_program_;
     std::unique_ptr<QOpenGLShaderProgram> line_program_;
     GLuint texture_ = 0;
     GLuint surface_vao_ = 0, surface_vbo_ = 0, surface_ibo_ = 0;
@@ -51,6 +52,7 @@ class SurfaceRenderer : protected QOpenGLExtraFunctions {
     // `layer_rows` when the depth exceeds the largest texture.
     int depth_ = 0, bins_ = 0, pool_ = 1, width_ = 0, layer_rows_ = 0, layers_ = 0;
     int head_ = 0;
+    bool holes_ = false;
     bool drawable_ = false;
     std::vector<float> staging_;
 };

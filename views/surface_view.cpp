@@ -4,6 +4,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -99,12 +100,31 @@ void SurfaceView::release_gl() {
     doneCurrent();
 }
 
+double SurfaceView::screen_length(const ScenePoint& a, const ScenePoint& b) const {
+    const QPointF pa = project(a), pb = project(b);
+    return std::hypot(pb.x() - pa.x(), pb.y() - pa.y());  // NaN when behind the camera
+}
+
 void SurfaceView::refresh_mesh() {
-    // No more samples per axis than the widget has pixels across: a denser
-    // mesh would only cost time without showing more.
-    const int limit = int(std::max(width(), height()) * devicePixelRatioF());
+    // No more samples along each axis than the surface's edges cover pixels
+    // on screen (at most the widget's size): a denser mesh would only cost
+    // time without showing more.
+    const double dpr = devicePixelRatioF();
+    const int widget_px = int(std::max(width(), height()) * dpr);
     const int d = ring_.depth(), n = ring_.bins();
-    const int row_step = sample_step(d, limit), column_step = sample_step(n, limit);
+    double rows_px = 0, columns_px = 0;
+    for (double z : {10.0 * params_.amp_min, 10.0 * params_.amp_max})
+        for (double far : {0.0, 1.0}) {
+            rows_px =
+                std::max(rows_px, screen_length({0, 512 * far, z}, {double(d), 512 * far, z}));
+            columns_px = std::max(columns_px, screen_length({d * far, 0, z}, {d * far, 512, z}));
+        }
+    const auto limit = [&](double px) {
+        if (!std::isfinite(px)) return widget_px;
+        return std::clamp(int(px * dpr), std::min(16, widget_px), widget_px);
+    };
+    const int row_step = sample_step(d, limit(rows_px));
+    const int column_step = sample_step(n, limit(columns_px));
     if (d == mesh_depth_ && n == mesh_bins_ && row_step == mesh_row_step_ &&
         column_step == mesh_column_step_)
         return;

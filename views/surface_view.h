@@ -58,6 +58,7 @@ class SurfaceView : public QOpenGLWidget {
   private:
     void release_gl();
     void refresh_mesh();
+    double screen_length(const ScenePoint& a, const ScenePoint& b) const;
     void paint_labels();
     QMatrix4x4 scene_to_clip() const;
 
