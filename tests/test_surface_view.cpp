@@ -31,11 +31,11 @@ void fill(WaterfallBuffer& h, int rows, double level) {
 // Straight down on the surface from far above with a narrow view, so that
 // high rows do not hide lower ones beside them; newest row at the top, all
 // rows in view.
-void look_down(SurfaceView& v, int depth) {
+void look_down(SurfaceView& v, int depth, float half_span = 0) {
     v.camera().set_centre(QVector3D(float(depth) / 2, 256, 250));
     v.camera().set_angles(0, 90);
     v.camera().set_field_of_view(4);
-    const float half_span = std::max(0.6f * float(depth), 30.0f);
+    if (half_span <= 0) half_span = std::max(0.6f * float(depth), 30.0f);
     v.camera().set_distance(half_span /
                             std::tan(v.camera().field_of_view() / 2 * 3.14159265f / 180));
 }
@@ -110,6 +110,29 @@ class TestSurfaceView : public QObject {
             QVERIFY2(shows(frame, *view, {x, 240, 10 * level}, expected, seen), qPrintable(seen));
         const QSize mesh = view->mesh_size();
         QVERIFY(mesh.width() <= 481 && mesh.height() <= 481);
+    }
+
+    // Whatever N, the surface spans y 0 ... 512 (the last column at 512 - 512 / N).
+    void frequency_axis_spans_512_data() {
+        QTest::addColumn<int>("bins");
+        QTest::addRow("N 64") << 64;
+        QTest::addRow("N 512") << 512;
+        QTest::addRow("N 2048") << 2048;
+    }
+    void frequency_axis_spans_512() {
+        QFETCH(int, bins);
+        const int depth = 120;
+        WaterfallBuffer h(depth, bins);
+        fill(h, depth, 12.5);
+        view->build_scene(params(depth, bins), h);
+        look_down(*view, depth, 300);
+        const QImage frame = view->capture_frame();
+        const auto surface = height_colour(view->colour_coefficients(), 12.5);
+        QString seen;
+        for (double y : {4.0, 500.0})
+            QVERIFY2(shows(frame, *view, {30, y, 125}, surface, seen), qPrintable(seen));
+        // Clear of the time labels and title beyond the edge.
+        QVERIFY2(shows(frame, *view, {30, 560, 125}, white, seen), qPrintable(seen));
     }
 
     void nan_cells_not_drawn() {
@@ -226,6 +249,49 @@ class TestSurfaceView : public QObject {
         QVERIFY2(shows(frame, *view, {60, 240, 125},
                        height_colour(view->colour_coefficients(), 12.5), seen),
                  qPrintable(seen));
+    }
+
+    // Left drag orbits, Ctrl/Shift + left or middle drag pans, the wheel zooms.
+    void mouse_controls_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("turns");
+        QTest::addColumn<bool>("pans");
+        QTest::addRow("left drag") << int(Qt::LeftButton) << int(Qt::NoModifier) << true << false;
+        QTest::addRow("ctrl drag")
+            << int(Qt::LeftButton) << int(Qt::ControlModifier) << false << true;
+        QTest::addRow("shift drag")
+            << int(Qt::LeftButton) << int(Qt::ShiftModifier) << false << true;
+        QTest::addRow("middle drag")
+            << int(Qt::MiddleButton) << int(Qt::NoModifier) << false << true;
+        QTest::addRow("right drag")
+            << int(Qt::RightButton) << int(Qt::NoModifier) << false << false;
+    }
+    void mouse_controls() {
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(bool, turns);
+        QFETCH(bool, pans);
+        view->build_scene(params(600, 64), WaterfallBuffer(600, 64));
+        OrbitCamera& cam = view->camera();
+        const QVector3D centre = cam.centre();
+        const float azimuth = cam.azimuth(), elevation = cam.elevation(), distance = cam.distance();
+
+        const auto b = Qt::MouseButton(button);
+        const auto m = Qt::KeyboardModifiers(modifiers);
+        const QPointF from(200, 200), to(260, 170);
+        QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), b, b, m);
+        QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, b, m);
+        QApplication::sendEvent(view.get(), &press);
+        QApplication::sendEvent(view.get(), &move);
+        QCOMPARE(cam.azimuth() != azimuth && cam.elevation() != elevation, turns);
+        QCOMPARE(cam.centre() != centre, pans);
+        QCOMPARE(cam.distance(), distance);
+
+        QWheelEvent wheel(from, view->mapToGlobal(from), {}, {0, 120}, Qt::NoButton, m,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &wheel);
+        QVERIFY(cam.distance() < distance);
     }
 
     void labels_in_frame_and_clear() {
