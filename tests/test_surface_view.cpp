@@ -86,8 +86,9 @@ class TestSurfaceView : public QObject {
         QTest::addRow("20 of 0..25") << 120 << 64 << 0.0 << 25.0 << 20.0;
         QTest::addRow("-5 of -10..10") << 120 << 64 << -10.0 << 10.0 << -5.0;
         QTest::addRow("denser than the widget") << 4000 << 1024 << 0.0 << 25.0 << 12.5;
-        QTest::addRow("deeper than a texture") << 20000 << 8 << 0.0 << 25.0 << 12.5;
-        QTest::addRow("wider than a texture") << 8 << 20000 << 0.0 << 25.0 << 12.5;
+        // -1: eight more than the context's largest texture.
+        QTest::addRow("deeper than a texture") << -1 << 8 << 0.0 << 25.0 << 12.5;
+        QTest::addRow("wider than a texture") << 8 << -1 << 0.0 << 25.0 << 12.5;
     }
     void flat_surface_colour() {
         QFETCH(int, depth);
@@ -95,6 +96,9 @@ class TestSurfaceView : public QObject {
         QFETCH(double, amp_min);
         QFETCH(double, amp_max);
         QFETCH(double, level);
+        QVERIFY(view->max_texture_size() > 0);
+        if (depth < 0) depth = view->max_texture_size() + 8;
+        if (bins < 0) bins = view->max_texture_size() + 8;
         const auto p = params(depth, bins, amp_min, amp_max);
         WaterfallBuffer h(depth, bins);
         fill(h, depth, level);

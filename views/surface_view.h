@@ -47,6 +47,9 @@ class SurfaceView : public QOpenGLWidget {
     QPointF project(const ScenePoint& p) const;
     // Rows and columns of the mesh last drawn (fewer than D x N when decimated).
     QSize mesh_size() const { return {mesh_columns_, mesh_rows_}; }
+    // GL_MAX_TEXTURE_SIZE of the context; 0 before the first paint. Larger
+    // histories are split into texture layers (rows) or pooled (columns).
+    int max_texture_size() const { return renderer_.max_texture_size(); }
 
   protected:
     void initializeGL() override;
