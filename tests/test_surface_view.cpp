@@ -1,0 +1,374 @@
+#include <QStackedWidget>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "history/waterfall_buffer.h"
+#include "views/surface_view.h"
+
+// Renders real frames (Mesa under Xvfb) and reads the pixels back.
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+ViewerParameters params(int depth, int bins, double amp_min = 0, double amp_max = 25) {
+    ViewerParameters p;
+    p.waterfall_depth = depth;
+    p.waterfall_fbins = bins;
+    p.amp_min = amp_min;
+    p.amp_max = amp_max;
+    return p;
+}
+
+void fill(WaterfallBuffer& h, int rows, double level) {
+    const std::vector<double> row(size_t(h.bins()), level);
+    for (int i = 0; i < rows; ++i) h.push_row(row);
+}
+
+// Straight down on the surface from far above with a narrow view, so that
+// high rows do not hide lower ones beside them; newest row at the top, all
+// rows in view.
+void look_down(SurfaceView& v, int depth, float half_span = 0) {
+    v.camera().set_centre(QVector3D(float(depth) / 2, 256, 250));
+    v.camera().set_angles(0, 90);
+    v.camera().set_field_of_view(4);
+    if (half_span <= 0) half_span = std::max(0.6f * float(depth), 30.0f);
+    v.camera().set_distance(half_span /
+                            std::tan(v.camera().field_of_view() / 2 * 3.14159265f / 180));
+}
+
+QString describe(const QColor& c) {
+    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// The pixel where scene point p lands must show `rgb` (0 ... 1) within 3 steps.
+bool shows(const QImage& frame, const SurfaceView& v, const ScenePoint& p,
+           const std::array<double, 3>& rgb, QString& seen) {
+    const QPointF at = v.project(p);
+    const QColor c = frame.pixelColor(int(std::floor(at.x())), int(std::floor(at.y())));
+    seen = describe(c) + QStringLiteral(" at %1, %2").arg(at.x()).arg(at.y());
+    return std::abs(c.red() - rgb[0] * 255) <= 3 && std::abs(c.green() - rgb[1] * 255) <= 3 &&
+           std::abs(c.blue() - rgb[2] * 255) <= 3;
+}
+
+const std::array<double, 3> white{1, 1, 1};
+
+}  // namespace
+
+class TestSurfaceView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SurfaceView> view;
+
+  private slots:
+    void init() {
+        view = std::make_unique<SurfaceView>();
+        view->resize(480, 360);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void cleanup() { view.reset(); }
+
+    // A flat history seen from above shows the shader's colour of its level;
+    // sizes beyond the widget's pixels or the largest texture take the
+    // decimated, pooled or layered paths and must show the same.
+    void flat_surface_colour_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<double>("amp_min");
+        QTest::addColumn<double>("amp_max");
+        QTest::addColumn<double>("level");
+        QTest::addRow("3 of 0..25") << 120 << 64 << 0.0 << 25.0 << 3.0;
+        QTest::addRow("12.5 of 0..25") << 120 << 64 << 0.0 << 25.0 << 12.5;
+        QTest::addRow("20 of 0..25") << 120 << 64 << 0.0 << 25.0 << 20.0;
+        QTest::addRow("-5 of -10..10") << 120 << 64 << -10.0 << 10.0 << -5.0;
+        QTest::addRow("denser than the widget") << 4000 << 1024 << 0.0 << 25.0 << 12.5;
+        // -1: eight more than the context's largest texture.
+        QTest::addRow("deeper than a texture") << -1 << 8 << 0.0 << 25.0 << 12.5;
+        QTest::addRow("wider than a texture") << 8 << -1 << 0.0 << 25.0 << 12.5;
+    }
+    void flat_surface_colour() {
+        QFETCH(int, depth);
+        QFETCH(int, bins);
+        QFETCH(double, amp_min);
+        QFETCH(double, amp_max);
+        QFETCH(double, level);
+        QVERIFY(view->max_texture_size() > 0);
+        if (depth < 0) depth = view->max_texture_size() + 8;
+        if (bins < 0) bins = view->max_texture_size() + 8;
+        const auto p = params(depth, bins, amp_min, amp_max);
+        WaterfallBuffer h(depth, bins);
+        fill(h, depth, level);
+        view->set_colour_coefficients(amp_min, amp_max);
+        view->build_scene(p, h);
+        look_down(*view, depth);
+        const QImage frame = view->capture_frame();
+
+        const auto expected = height_colour(view->colour_coefficients(), level);
+        QString seen;
+        // Off the grid lines below, which the surface hides anyway.
+        for (double x : {0.3 * depth, 0.7 * depth})
+            QVERIFY2(shows(frame, *view, {x, 240, 10 * level}, expected, seen), qPrintable(seen));
+        const QSize mesh = view->mesh_size();
+        QVERIFY(mesh.width() <= 481 && mesh.height() <= 481);
+    }
+
+    // Whatever N, the surface spans y 0 ... 512 (the last column at 512 - 512 / N).
+    void frequency_axis_spans_512_data() {
+        QTest::addColumn<int>("bins");
+        QTest::addRow("N 64") << 64;
+        QTest::addRow("N 512") << 512;
+        QTest::addRow("N 2048") << 2048;
+    }
+    void frequency_axis_spans_512() {
+        QFETCH(int, bins);
+        const int depth = 120;
+        WaterfallBuffer h(depth, bins);
+        fill(h, depth, 12.5);
+        view->build_scene(params(depth, bins), h);
+        look_down(*view, depth, 300);
+        const QImage frame = view->capture_frame();
+        const auto surface = height_colour(view->colour_coefficients(), 12.5);
+        QString seen;
+        for (double y : {4.0, 500.0})
+            QVERIFY2(shows(frame, *view, {30, y, 125}, surface, seen), qPrintable(seen));
+        // Clear of the time labels and title beyond the edge.
+        QVERIFY2(shows(frame, *view, {30, 560, 125}, white, seen), qPrintable(seen));
+    }
+
+    void nan_cells_not_drawn() {
+        const int depth = 120;
+        WaterfallBuffer h(depth, 64);
+        fill(h, 50, 12.5);  // rows 0 ... 49 hold data, 50 ... 119 are empty
+        view->build_scene(params(depth, 64), h);
+        look_down(*view, depth);
+        const QImage frame = view->capture_frame();
+        const auto surface = height_colour(view->colour_coefficients(), 12.5);
+        QString seen;
+        QVERIFY2(shows(frame, *view, {30, 240, 125}, surface, seen), qPrintable(seen));
+        // Between grid lines over the empty rows, and on the strip between the
+        // last full row and the first empty one: background.
+        QVERIFY2(shows(frame, *view, {90, 240, 125}, white, seen), qPrintable(seen));
+        QVERIFY2(shows(frame, *view, {49.5, 240, 125}, white, seen), qPrintable(seen));
+    }
+
+    // Rows in blocks of 20 with one level per block; the surface read from
+    // x = 0 upwards must give the history newest first, whichever way the
+    // texture was brought up to date.
+    void newest_row_at_x_zero_data() {
+        QTest::addColumn<int>("first_pushes");
+        QTest::addColumn<int>("later_pushes");
+        QTest::addColumn<bool>("rewrite");
+        QTest::addRow("one full upload") << 90 << 0 << false;
+        QTest::addRow("ring wrapped, one full upload") << 250 << 0 << false;
+        QTest::addRow("new rows after a frame") << 130 << 47 << false;
+        QTest::addRow("more new rows than depth") << 30 << 200 << false;
+        QTest::addRow("rows rewritten after a frame") << 130 << 0 << true;
+    }
+    void newest_row_at_x_zero() {
+        QFETCH(int, first_pushes);
+        QFETCH(int, later_pushes);
+        QFETCH(bool, rewrite);
+        const int depth = 120, bins = 64;
+        WaterfallBuffer h(depth, bins);
+        int k = 0;
+        const auto push = [&](int n) {
+            for (int i = 0; i < n; ++i, ++k) fill(h, 1, 2 + 3 * ((k / 20) % 7));
+        };
+        push(first_pushes);
+        view->build_scene(params(depth, bins), h);
+        look_down(*view, depth);
+        view->capture_frame();
+        push(later_pushes);
+        if (rewrite)
+            for (int r = 0; r < 20; ++r) h.set_row(r, std::vector<double>(size_t(bins), 23.0));
+        view->update_surface(h);
+        const QImage frame = view->capture_frame();
+
+        int checked = 0;
+        for (int r = 2; r + 2 < depth; ++r) {
+            const double v = h.at(r, 0);
+            // Rows inside a block, where the surface is flat.
+            if (std::isnan(v) || h.at(r - 2, 0) != v || h.at(r + 2, 0) != v) continue;
+            QString seen;
+            QVERIFY2(shows(frame, *view, {double(r), 240, 10 * v},
+                           height_colour(view->colour_coefficients(), v), seen),
+                     qPrintable(QStringLiteral("row %1 level %2: %3").arg(r).arg(v).arg(seen)));
+            ++checked;
+        }
+        QVERIFY(checked > depth / 4);
+    }
+
+    // As on the main window: page 1 of a stack, built and fed while page 0 is
+    // shown and before any GL context exists; rows arrive on switching.
+    void fed_while_hidden() {
+        QStackedWidget stack;
+        stack.resize(480, 360);
+        stack.addWidget(new QWidget);
+        auto* v = new SurfaceView;
+        stack.addWidget(v);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        const int depth = 120;
+        WaterfallBuffer h(depth, 64);
+        v->build_scene(params(depth, 64), h);
+        fill(h, 30, 5);
+        v->update_surface(h);
+        fill(h, 30, 20);  // pushed while hidden, seen on switching
+
+        stack.setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        v->update_surface(h);
+        look_down(*v, depth);
+        const QImage frame = v->capture_frame();
+        const auto& k = v->colour_coefficients();
+        QString seen;
+        QVERIFY2(shows(frame, *v, {15, 240, 200}, height_colour(k, 20), seen), qPrintable(seen));
+        QVERIFY2(shows(frame, *v, {45, 240, 50}, height_colour(k, 5), seen), qPrintable(seen));
+        QVERIFY2(shows(frame, *v, {90, 240, 50}, white, seen), qPrintable(seen));
+    }
+
+    // Moving the view into another window replaces its GL context; the new
+    // one must get the whole surface again.
+    void new_context_gets_everything() {
+        const int depth = 120;
+        WaterfallBuffer h(depth, 64);
+        fill(h, depth, 12.5);
+        view->build_scene(params(depth, 64), h);
+        look_down(*view, depth);
+        view->capture_frame();
+
+        QWidget other;
+        other.resize(480, 360);
+        view->setParent(&other);
+        view->show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const QImage frame = view->capture_frame();
+        view->setParent(nullptr);
+        QString seen;
+        QVERIFY2(shows(frame, *view, {60, 240, 125},
+                       height_colour(view->colour_coefficients(), 12.5), seen),
+                 qPrintable(seen));
+    }
+
+    // Left drag orbits, Ctrl/Shift + left or middle drag pans, the wheel zooms.
+    void mouse_controls_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("turns");
+        QTest::addColumn<bool>("pans");
+        QTest::addRow("left drag") << int(Qt::LeftButton) << int(Qt::NoModifier) << true << false;
+        QTest::addRow("ctrl drag")
+            << int(Qt::LeftButton) << int(Qt::ControlModifier) << false << true;
+        QTest::addRow("shift drag")
+            << int(Qt::LeftButton) << int(Qt::ShiftModifier) << false << true;
+        QTest::addRow("middle drag")
+            << int(Qt::MiddleButton) << int(Qt::NoModifier) << false << true;
+        QTest::addRow("right drag")
+            << int(Qt::RightButton) << int(Qt::NoModifier) << false << false;
+    }
+    void mouse_controls() {
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(bool, turns);
+        QFETCH(bool, pans);
+        view->build_scene(params(600, 64), WaterfallBuffer(600, 64));
+        OrbitCamera& cam = view->camera();
+        const QVector3D centre = cam.centre();
+        const float azimuth = cam.azimuth(), elevation = cam.elevation(), distance = cam.distance();
+
+        const auto b = Qt::MouseButton(button);
+        const auto m = Qt::KeyboardModifiers(modifiers);
+        const QPointF from(200, 200), to(260, 170);
+        QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), b, b, m);
+        QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, b, m);
+        QApplication::sendEvent(view.get(), &press);
+        QApplication::sendEvent(view.get(), &move);
+        QCOMPARE(cam.azimuth() != azimuth && cam.elevation() != elevation, turns);
+        QCOMPARE(cam.centre() != centre, pans);
+        QCOMPARE(cam.distance(), distance);
+
+        QWheelEvent wheel(from, view->mapToGlobal(from), {}, {0, 120}, Qt::NoButton, m,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &wheel);
+        QVERIFY(cam.distance() < distance);
+    }
+
+    void labels_in_frame_and_clear() {
+        view->build_scene(params(600, 1024), WaterfallBuffer(600, 1024));
+        QVERIFY(view->has_scene());
+        QImage frame = view->capture_frame();
+        // The frequency title lies beyond the grids' end, so dark pixels
+        // around its anchor are its text.
+        const auto title = view->labels().back().text == "Amplitude (dB)" ? view->labels().end() - 3
+                                                                          : view->labels().end();
+        QVERIFY(title != view->labels().end());
+        QCOMPARE(title->text, QStringLiteral("Frequency offset (kHz)"));
+        const auto dark_around = [&](const QImage& f, QPointF at) {
+            int dark = 0;
+            for (int y = int(at.y()) - 8; y <= int(at.y()) + 8; ++y)
+                for (int x = int(at.x()) - 60; x <= int(at.x()) + 60; ++x)
+                    if (f.valid(x, y) && qGray(f.pixel(x, y)) < 100) ++dark;
+            return dark;
+        };
+        const QPointF at = view->project(title->position);
+        QVERIFY(dark_around(frame, at) > 20);
+
+        view->clear_scene();
+        QVERIFY(!view->has_scene());
+        QVERIFY(view->labels().empty());
+        frame = view->capture_frame();
+        QCOMPARE(dark_around(frame, at), 0);
+        QCOMPARE(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(Qt::white));
+    }
+
+    void camera_centre_set_on_every_build() {
+        view->build_scene(params(100, 64, 0, 25), WaterfallBuffer(100, 64));
+        QCOMPARE(view->camera().centre(), QVector3D(50, 256, 12.5));
+        view->camera().pan(40, 30, view->height());
+        view->build_scene(params(600, 64, -10, 10), WaterfallBuffer(600, 64));
+        QCOMPARE(view->camera().centre(), QVector3D(300, 256, 10));
+    }
+
+    // The start view shows the whole box: every corner of the grids and every
+    // label anchor lands inside the widget.
+    void start_view_shows_the_box_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<double>("amp_min");
+        QTest::addColumn<double>("amp_max");
+        QTest::addRow("start values") << 600 << 0.0 << 25.0;
+        QTest::addRow("depth 4000") << 4000 << 0.0 << 25.0;
+        QTest::addRow("depth 10") << 10 << 0.0 << 25.0;
+        QTest::addRow("-10..10") << 600 << -10.0 << 10.0;
+        QTest::addRow("tall amplitude span") << 100 << 0.0 << 200.0;
+    }
+    void start_view_shows_the_box() {
+        QFETCH(int, depth);
+        QFETCH(double, amp_min);
+        QFETCH(double, amp_max);
+        view->resize(300, 500);  // taller than wide
+        view->build_scene(params(depth, 64, amp_min, amp_max), WaterfallBuffer(depth, 64));
+        const QRectF inside(0, 0, view->width(), view->height());
+        std::vector<ScenePoint> points;
+        const SceneGrids& g = view->grids();
+        for (const GridSpec* grid : {&g.xgrid, &g.ygrid, &g.zgrid})
+            for (const auto& s : grid_segments(*grid)) points.insert(points.end(), {s.a, s.b});
+        for (const auto& t : view->labels()) points.push_back(t.position);
+        for (const auto& p : points) {
+            const QPointF at = view->project(p);
+            QVERIFY2(inside.contains(at), qPrintable(QStringLiteral("%1 %2 %3 -> %4 %5")
+                                                         .arg(p.x)
+                                                         .arg(p.y)
+                                                         .arg(p.z)
+                                                         .arg(at.x())
+                                                         .arg(at.y())));
+        }
+    }
+};
+
+QTEST_MAIN(TestSurfaceView)
+#include "test_surface_view.moc"

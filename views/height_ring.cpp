@@ -1,0 +1,80 @@
+#include "views/height_ring.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "history/waterfall_buffer.h"
+
+float HeightRing::texel(double level) {
+    // Far beyond any level, yet finite, so shaders can test for it without
+    // relying on NaN comparisons.
+    if (!(std::fabs(level) < 1e37)) return hole;
+    return float(level);
+}
+
+void HeightRing::clear() {
+    depth_ = bins_ = head_ = 0;
+    synced_ = false;
+    texels_.clear();
+    row_holes_.clear();
+    holes_ = 0;
+    all_dirty_ = true;
+    dirty_rows_.clear();
+}
+
+void HeightRing::copy_row(const WaterfallBuffer& h, int physical) {
+    const auto src = h.physical_row(physical);
+    float* dst = &texels_[size_t(physical) * size_t(bins_)];
+    int holes = 0;
+    for (int c = 0; c < bins_; ++c) {
+        dst[c] = texel(src[size_t(c)]);
+        holes += dst[c] == hole;
+    }
+    holes_ += holes - row_holes_[size_t(physical)];
+    row_holes_[size_t(physical)] = holes;
+}
+
+void HeightRing::sync(const WaterfallBuffer& h) {
+    const bool same_shape = synced_ && h.depth() == depth_ && h.bins() == bins_;
+    const std::uint64_t pushed = h.pushes() - pushes_;
+    if (!same_shape || h.generation() != generation_ || h.pushes() < pushes_ ||
+        pushed >= std::uint64_t(depth_) || dirty_rows_.size() + pushed >= size_t(depth_)) {
+        depth_ = h.depth();
+        bins_ = h.bins();
+        texels_.resize(size_t(depth_) * size_t(bins_));
+        row_holes_.assign(size_t(depth_), 0);
+        holes_ = 0;
+        for (int p = 0; p < depth_; ++p) copy_row(h, p);
+        all_dirty_ = true;
+        dirty_rows_.clear();
+    } else if (!all_dirty_) {
+        for (int r = 0; r < int(pushed); ++r) {
+            const int p = h.physical(r);
+            copy_row(h, p);
+            dirty_rows_.push_back(p);
+        }
+    } else {
+        for (int r = 0; r < int(pushed); ++r) copy_row(h, h.physical(r));
+    }
+    head_ = h.head();
+    pushes_ = h.pushes();
+    generation_ = h.generation();
+    synced_ = true;
+}
+
+void HeightRing::mark_uploaded() {
+    all_dirty_ = false;
+    dirty_rows_.clear();
+}
+
+float HeightRing::pooled(int p, int first, int count) const {
+    const float* row = physical_row(p);
+    float best = hole;
+    const int last = std::min(first + count, bins_);
+    for (int c = first; c < last; ++c) {
+        const float v = row[c];
+        if (v == hole) continue;
+        if (best == hole || v > best) best = v;
+    }
+    return best;
+}

@@ -1,0 +1,198 @@
+#include "views/surface_view.h"
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "history/waterfall_buffer.h"
+
+SurfaceView::SurfaceView(QWidget* parent)
+    : QOpenGLWidget(parent),
+      tick_font_(QStringLiteral("Roman times"), 10),
+      label_font_(QStringLiteral("Ariel"), 10, QFont::Bold),
+      coefficients_(::colour_coefficients(0, 25)) {
+    QSurfaceFormat f = format();
+    f.setVersion(3, 3);
+    f.setProfile(QSurfaceFormat::CoreProfile);
+    f.setDepthBufferSize(24);
+    setFormat(f);
+}
+
+SurfaceView::~SurfaceView() {
+    release_gl();
+}
+
+void SurfaceView::set_colour_coefficients(double amp_min, double amp_max) {
+    coefficients_ = ::colour_coefficients(amp_min, amp_max);
+    update();
+}
+
+void SurfaceView::clear_scene() {
+    has_scene_ = false;
+    labels_.clear();
+    grids_ = {};
+    ring_.clear();
+    lines_dirty_ = true;
+    update();
+}
+
+void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& h) {
+    params_ = p;
+    const int d = p.waterfall_depth;
+    const double lo = p.amp_min, hi = p.amp_max;
+    grids_ = scene_grids(d, lo, hi);
+    labels_ = tick_labels(d, p.freq_offset, lo, hi);
+    for (auto& t : axis_titles(d, lo, hi)) labels_.push_back(std::move(t));
+
+    const ScenePoint c = camera_centre(d, lo, hi);
+    camera_.set_centre(QVector3D(float(c.x), float(c.y), float(c.z)));
+    ScenePoint low, high;
+    scene_bounds(d, lo, hi, low, high);
+    camera_.frame_box(QVector3D(float(low.x), float(low.y), float(low.z)),
+                      QVector3D(float(high.x), float(high.y), float(high.z)));
+
+    ring_.sync(h);
+    has_scene_ = true;
+    lines_dirty_ = true;
+    update();
+}
+
+void SurfaceView::update_surface(const WaterfallBuffer& h) {
+    ring_.sync(h);
+    update();
+}
+
+QImage SurfaceView::capture_frame() {
+    return grabFramebuffer();
+}
+
+QMatrix4x4 SurfaceView::scene_to_clip() const {
+    const float aspect = height() > 0 ? float(width()) / float(height()) : 1.0f;
+    return camera_.projection(aspect) * camera_.view();
+}
+
+QPointF SurfaceView::project(const ScenePoint& p) const {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const QVector4D clip = scene_to_clip() * QVector4D(float(p.x), float(p.y), float(p.z), 1.0f);
+    if (!(clip.w() > 0) || !std::isfinite(clip.x()) || !std::isfinite(clip.y())) return {nan, nan};
+    const double nx = clip.x() / clip.w(), ny = clip.y() / clip.w();
+    return {(nx + 1) / 2 * width(), (1 - ny) / 2 * height()};
+}
+
+void SurfaceView::initializeGL() {
+    renderer_.initialize();
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &SurfaceView::release_gl,
+            Qt::DirectConnection);
+    // A new context holds nothing yet.
+    ring_.mark_all_dirty();
+    lines_dirty_ = true;
+    mesh_depth_ = mesh_bins_ = 0;
+}
+
+void SurfaceView::release_gl() {
+    if (!renderer_.ready()) return;
+    makeCurrent();
+    renderer_.release();
+    doneCurrent();
+}
+
+double SurfaceView::screen_length(const ScenePoint& a, const ScenePoint& b) const {
+    const QPointF pa = project(a), pb = project(b);
+    return std::hypot(pb.x() - pa.x(), pb.y() - pa.y());  // NaN when behind the camera
+}
+
+void SurfaceView::refresh_mesh() {
+    // No more samples along each axis than the surface's edges cover pixels
+    // on screen (at most the widget's size): a denser mesh would only cost
+    // time without showing more.
+    const double dpr = devicePixelRatioF();
+    const int widget_px = int(std::max(width(), height()) * dpr);
+    const int d = ring_.depth(), n = ring_.bins();
+    double rows_px = 0, columns_px = 0;
+    for (double z : {10.0 * params_.amp_min, 10.0 * params_.amp_max})
+        for (double far : {0.0, 1.0}) {
+            rows_px =
+                std::max(rows_px, screen_length({0, 512 * far, z}, {double(d), 512 * far, z}));
+            columns_px = std::max(columns_px, screen_length({d * far, 0, z}, {d * far, 512, z}));
+        }
+    const auto limit = [&](double px) {
+        if (!std::isfinite(px)) return widget_px;
+        return std::clamp(int(px * dpr), std::min(16, widget_px), widget_px);
+    };
+    const int row_step = sample_step(d, limit(rows_px));
+    const int column_step = sample_step(n, limit(columns_px));
+    if (d == mesh_depth_ && n == mesh_bins_ && row_step == mesh_row_step_ &&
+        column_step == mesh_column_step_)
+        return;
+    const auto rows = sample_positions(d, row_step);
+    const auto columns = sample_positions(n, column_step);
+    renderer_.set_mesh(rows, columns, column_step);
+    mesh_depth_ = d;
+    mesh_bins_ = n;
+    mesh_row_step_ = row_step;
+    mesh_column_step_ = column_step;
+    mesh_rows_ = int(rows.size());
+    mesh_columns_ = int(columns.size());
+}
+
+void SurfaceView::paintGL() {
+    auto* f = context()->functions();
+    f->glClearColor(1, 1, 1, 1);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!has_scene_ || !renderer_.ready()) return;
+
+    if (!ring_.empty()) {
+        renderer_.upload(ring_);
+        refresh_mesh();
+    }
+    if (lines_dirty_) {
+        std::vector<SceneSegment> lines;
+        for (const GridSpec* g : {&grids_.xgrid, &grids_.ygrid, &grids_.zgrid})
+            for (const auto& s : grid_segments(*g)) lines.push_back(s);
+        renderer_.set_lines(lines);
+        lines_dirty_ = false;
+    }
+    renderer_.draw(scene_to_clip(), coefficients_);
+    paint_labels();
+}
+
+void SurfaceView::paint_labels() {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::black);
+    for (const auto& t : labels_) {
+        const QPointF at = project(t.position);
+        if (!std::isfinite(at.x()) || !std::isfinite(at.y())) continue;
+        painter.setFont(t.kind == SceneText::Kind::title ? label_font_ : tick_font_);
+        // Centred on the projected point.
+        const QRectF box(at.x() - 200, at.y() - 50, 400, 100);
+        painter.drawText(box, Qt::AlignCenter, t.text);
+    }
+}
+
+void SurfaceView::mousePressEvent(QMouseEvent* e) {
+    last_mouse_ = e->position().toPoint();
+}
+
+void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint now = e->position().toPoint();
+    const QPoint d = now - last_mouse_;
+    last_mouse_ = now;
+    const bool modified = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    if (e->buttons() & Qt::MiddleButton || (e->buttons() & Qt::LeftButton && modified))
+        camera_.pan(float(d.x()), float(d.y()), height());
+    else if (e->buttons() & Qt::LeftButton)
+        camera_.orbit(float(d.x()), float(d.y()));
+    else
+        return;
+    update();
+}
+
+void SurfaceView::wheelEvent(QWheelEvent* e) {
+    camera_.zoom(float(e->angleDelta().y()) / 120.0f);
+    update();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QFont>
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <vector>
+
+#include "common/viewer_parameters.h"
+#include "views/height_ring.h"
+#include "views/orbit_camera.h"
+#include "views/scene_geometry.h"
+#include "views/surface_renderer.h"
+
+class WaterfallBuffer;
+
+// The 3D page: the history as a height-coloured surface over the
+// time-frequency plane, three black grid walls, tick labels and titles, seen
+// through an orbit camera (left drag orbits, wheel zooms, middle drag or
+// Ctrl/Shift + left drag pans).
+//
+// It may be created and fed while hidden and before any GL context exists:
+// the scene calls below only store data on the CPU side; uploads happen when
+// the widget paints with its context current.
+class SurfaceView : public QOpenGLWidget {
+    Q_OBJECT
+  public:
+    explicit SurfaceView(QWidget* parent = nullptr);
+    ~SurfaceView() override;
+
+    // From the start-up amplitude limits; the controller calls it once.
+    void set_colour_coefficients(double amp_min, double amp_max);
+    void clear_scene();
+    void build_scene(const ViewerParameters& p, const WaterfallBuffer& h);
+    // The surface's heights become the whole history; only rows pushed since
+    // the last update are copied and uploaded.
+    void update_surface(const WaterfallBuffer& h);
+    // The current frame with its labels, in device pixels.
+    QImage capture_frame();
+
+    bool has_scene() const { return has_scene_; }
+    const ColourCoefficients& colour_coefficients() const { return coefficients_; }
+    const SceneGrids& grids() const { return grids_; }
+    const std::vector<SceneText>& labels() const { return labels_; }
+    OrbitCamera& camera() { return camera_; }
+    const OrbitCamera& camera() const { return camera_; }
+    // Widget position of a scene point; (NaN, NaN) when it lies behind the camera.
+    QPointF project(const ScenePoint& p) const;
+    // Rows and columns of the mesh last drawn (fewer than D x N when decimated).
+    QSize mesh_size() const { return {mesh_columns_, mesh_rows_}; }
+    // GL_MAX_TEXTURE_SIZE of the context; 0 before the first paint. Larger
+    // histories are split into texture layers (rows) or pooled (columns).
+    int max_texture_size() const { return renderer_.max_texture_size(); }
+
+  protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+  private:
+    void release_gl();
+    void refresh_mesh();
+    double screen_length(const ScenePoint& a, const ScenePoint& b) const;
+    void paint_labels();
+    QMatrix4x4 scene_to_clip() const;
+
+    const QFont tick_font_;
+    const QFont label_font_;
+    ColourCoefficients coefficients_;
+    SceneGrids grids_;
+    std::vector<SceneText> labels_;
+    ViewerParameters params_;
+    bool has_scene_ = false;
+    HeightRing ring_;
+    OrbitCamera camera_;
+    SurfaceRenderer renderer_;
+    bool lines_dirty_ = true;
+    int mesh_depth_ = 0, mesh_bins_ = 0, mesh_row_step_ = 0, mesh_column_step_ = 0;
+    int mesh_rows_ = 0, mesh_columns_ = 0;
+    QPoint last_mouse_;
+};
