@@ -80,8 +80,9 @@ void DemoBroadcaster::drop_client(QTcpSocket* socket) {
 
 void DemoBroadcaster::send_frame() {
     const auto& frame = spectrum_.next_frame();
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(frame.data()),
-                                                     qsizetype(frame.size()));
+    // A real copy, shared by all clients: a socket may keep a reference to the
+    // array in its write queue, so it must not alias the generator's buffer.
+    const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
     for (Client& c : clients_) {
         if (c.socket->state() != QAbstractSocket::ConnectedState) continue;
         const bool lagging = c.socket->bytesToWrite() > max_pending_bytes_;

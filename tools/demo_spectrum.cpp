@@ -21,7 +21,7 @@ DemoSpectrum::DemoSpectrum(int bins, double frames_per_second, std::uint32_t see
     : bins_(std::max(bins, 1)),
       frame_period_s_(frames_per_second > 0 ? 1.0 / frames_per_second : 0.1),
       rng_(seed),
-      floor_power_(size_t(bins_)),
+      noise_sigma_(size_t(bins_)),
       signal_power_(size_t(bins_)),
       carriers_{{0.33, 40.0, 23.0}, {0.62, 34.0, 37.0}, {0.18, 28.0, 11.0}, {0.85, 24.0, 17.0}},
       frame_(size_t(bins_) + 1) {
@@ -32,7 +32,12 @@ DemoSpectrum::DemoSpectrum(int bins, double frames_per_second, std::uint32_t see
         const double edge = std::min(x, 1.0 - x) / 0.08;
         const double rolloff = edge >= 1 ? 0.0 : -12.0 * std::pow(1.0 - edge, 2);
         const double ripple = 1.0 * std::sin(2 * std::numbers::pi * x * 3.0);
-        floor_power_[size_t(c)] = db_to_power(kFloorDb + rolloff + ripple);
+        noise_sigma_[size_t(c)] = std::sqrt(db_to_power(kFloorDb + rolloff + ripple) / 2);
+    }
+    // Magnitudes of unit complex Gaussian samples at evenly spaced quantiles.
+    for (size_t i = 0; i < rayleigh_.size(); ++i) {
+        const double u = (double(i) + 0.5) / double(rayleigh_.size());
+        rayleigh_[i] = std::sqrt(-2 * std::log(u));
     }
     frame_[0] = FRAME_SYNC;
 }
@@ -86,14 +91,22 @@ const std::vector<std::uint8_t>& DemoSpectrum::next_frame() {
     update_burst(t);
     fill_signals(t);
     for (int c = 0; c < bins_; ++c) {
-        // Signal with a random phase plus complex Gaussian noise: carriers stay
-        // steady while the floor between them flickers.
-        const double noise_sigma = std::sqrt(floor_power_[size_t(c)] / 2.0);
-        const double amplitude = std::sqrt(signal_power_[size_t(c)]);
-        const double phase = 2 * std::numbers::pi * uniform_(rng_);
-        const double re = amplitude * std::cos(phase) + noise_sigma * gauss_(rng_);
-        const double im = amplitude * std::sin(phase) + noise_sigma * gauss_(rng_);
-        frame_[size_t(frame_bin(c, bins_)) + 1] = encode_magnitude(std::hypot(re, im));
+        const double noise_sigma = noise_sigma_[size_t(c)];
+        double magnitude;
+        if (signal_power_[size_t(c)] > 0) {
+            // Signal with a random phase plus complex Gaussian noise: carriers
+            // stay steady while the floor between them flickers.
+            const double amplitude = std::sqrt(signal_power_[size_t(c)]);
+            const double phase = 2 * std::numbers::pi * uniform_(rng_);
+            const double re = amplitude * std::cos(phase) + noise_sigma * gauss_(rng_);
+            const double im = amplitude * std::sin(phase) + noise_sigma * gauss_(rng_);
+            magnitude = std::hypot(re, im);
+        } else {
+            // Noise alone has a Rayleigh magnitude; drawn from a table, as most
+            // bins are noise and large N at high rates must stay cheap.
+            magnitude = noise_sigma * rayleigh_[rng_() >> (32 - kRayleighBits)];
+        }
+        frame_[size_t(frame_bin(c, bins_)) + 1] = encode_magnitude(magnitude);
     }
     return frame_;
 }

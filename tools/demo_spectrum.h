@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -42,8 +43,10 @@ class DemoSpectrum {
     std::mt19937 rng_;
     std::normal_distribution<double> gauss_{0.0, 1.0};
     std::uniform_real_distribution<double> uniform_{0.0, 1.0};
-    std::vector<double> floor_power_;   // per column, linear
+    std::vector<double> noise_sigma_;   // floor, per column and real component
     std::vector<double> signal_power_;  // per column, this frame
+    static constexpr int kRayleighBits = 12;
+    std::array<double, 1 << kRayleighBits> rayleigh_;
     std::vector<Carrier> carriers_;
     double burst_until_s_ = 0;  // end of the current burst or pause
     bool burst_on_ = false;
