@@ -43,7 +43,11 @@ void BM_DecodePush(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DecodePush)->Args({1024, 600})->Args({1024, 4000})->Args({4096, 600});
+BENCHMARK(BM_DecodePush)
+    ->Args({1024, 600})
+    ->Args({1024, 4000})
+    ->Args({1024, 16000})
+    ->Args({4096, 600});
 
 // The same with the frame first cut out of the byte stream, as the stream
 // client does: feed the wire bytes, take the frame, decode, push.
