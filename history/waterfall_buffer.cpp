@@ -46,19 +46,29 @@ void WaterfallBuffer::set_row(int r, std::span<const double> values) {
 }
 
 void WaterfallBuffer::update_extremes(int p) {
+    // Comparisons with NaN are false, so NaN cells never win. Four running
+    // extremes in registers keep the loop off one long chain of compares.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     const double* v = &data_[offset(p)];
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -std::numeric_limits<double>::infinity();
-    bool any = false;
-    for (int c = 0; c < bins_; ++c) {
-        const double x = v[c];
-        if (std::isnan(x)) continue;
-        any = true;
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
+    double lo0 = kInf, lo1 = kInf, lo2 = kInf, lo3 = kInf;
+    double hi0 = -kInf, hi1 = -kInf, hi2 = -kInf, hi3 = -kInf;
+    const auto step = [](double x, double& lo, double& hi) {
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+    };
+    int c = 0;
+    for (; c + 4 <= bins_; c += 4) {
+        step(v[c], lo0, hi0);
+        step(v[c + 1], lo1, hi1);
+        step(v[c + 2], lo2, hi2);
+        step(v[c + 3], lo3, hi3);
     }
-    row_min_[size_t(p)] = any ? lo : kNaN;
-    row_max_[size_t(p)] = any ? hi : kNaN;
+    for (; c < bins_; ++c) step(v[c], lo0, hi0);
+    const double low = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
+    const double high = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
+    const bool any = low <= high;  // false only when every cell is NaN
+    row_min_[size_t(p)] = any ? low : kNaN;
+    row_max_[size_t(p)] = any ? high : kNaN;
 }
 
 void WaterfallBuffer::value_range(double& low, double& high) const {

@@ -19,7 +19,9 @@ class FrameAssembler {
     void set_bins(int bins);
     void clear();
 
-    // Feeds bytes; returns how many were taken (never more than wanted()).
+    // Feeds bytes; returns how many were taken. A piece no longer than
+    // wanted() is always taken whole; bytes skipped while searching for a sync
+    // byte are taken however many there are.
     std::int64_t feed(const char* data, std::int64_t size);
     std::int64_t feed(const QByteArray& bytes) { return feed(bytes.constData(), bytes.size()); }
 

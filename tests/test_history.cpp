@@ -45,6 +45,35 @@ class TestHistory : public QObject {
         QCOMPARE(h.row_max(0), 6.0);
     }
 
+    // The row extremes are gathered in several lanes with a tail; the winners
+    // sit in different lanes and in the tail, NaN cells anywhere are ignored.
+    void row_extremes_data() {
+        QTest::addColumn<QList<double>>("row");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        const double inf = INFINITY;
+        QTest::newRow("single cell") << QList<double>{2} << 2.0 << 2.0;
+        QTest::newRow("in the tail") << QList<double>{3, 4, 5, 6, 9, -1} << -1.0 << 9.0;
+        QTest::newRow("lanes two and three")
+            << QList<double>{5, 5, -7, 8, 5, 5, 5, 5} << -7.0 << 8.0;
+        QTest::newRow("NaN first and in the tail")
+            << QList<double>{NAN, 1, 2, 3, 4, NAN, NAN} << 1.0 << 4.0;
+        QTest::newRow("one value among NaN")
+            << QList<double>{NAN, NAN, NAN, NAN, NAN, -3, NAN} << -3.0 << -3.0;
+        QTest::newRow("infinities") << QList<double>{1, inf, 2, -inf, 3} << -inf << inf;
+        QTest::newRow("all NaN") << QList<double>{NAN, NAN, NAN, NAN, NAN} << double(NAN)
+                                 << double(NAN);
+    }
+    void row_extremes() {
+        QFETCH(QList<double>, row);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        WaterfallBuffer h(2, int(row.size()));
+        h.push_row(std::vector<double>(row.begin(), row.end()));
+        QCOMPARE(h.row_min(0), low);  // QCOMPARE takes NaN as equal to NaN
+        QCOMPARE(h.row_max(0), high);
+    }
+
     void full_after_depth_pushes() {
         WaterfallBuffer h(4, 3);
         for (int i = 0; i < 4; ++i) h.push_row(std::vector<double>{0.5, 1.5, 2.5});

@@ -1,0 +1,96 @@
+#include "tools/demo_broadcaster.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <algorithm>
+#include <cmath>
+
+#include "common/log.h"
+
+DemoBroadcaster::DemoBroadcaster(int bins, double frames_per_second, int max_pending_frames,
+                                 QObject* parent)
+    : QObject(parent),
+      spectrum_(bins, frames_per_second),
+      max_pending_bytes_(qint64(std::max(max_pending_frames, 1)) * (spectrum_.bins() + 1)),
+      server_(new QTcpServer(this)) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(std::max(1, int(std::lround(1000.0 / frames_per_second))));
+    connect(&timer_, &QTimer::timeout, this, &DemoBroadcaster::send_frame);
+    connect(server_, &QTcpServer::newConnection, this, &DemoBroadcaster::accept_clients);
+}
+
+DemoBroadcaster::~DemoBroadcaster() {
+    stop();
+}
+
+QString DemoBroadcaster::listen(const QHostAddress& address, quint16 port) {
+    if (server_->listen(address, port)) return {};
+    return server_->errorString();
+}
+
+QHostAddress DemoBroadcaster::address() const {
+    return server_->serverAddress();
+}
+quint16 DemoBroadcaster::port() const {
+    return server_->serverPort();
+}
+
+void DemoBroadcaster::start() {
+    timer_.start();
+}
+
+void DemoBroadcaster::stop() {
+    timer_.stop();
+    server_->close();
+    for (Client& c : clients_) {
+        c.socket->disconnect(this);
+        c.socket->abort();
+        c.socket->deleteLater();
+    }
+    clients_.clear();
+}
+
+void DemoBroadcaster::accept_clients() {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        const QString name =
+            socket->peerAddress().toString() + ':' + QString::number(socket->peerPort());
+        clients_.push_back({socket, name});
+        log_line("Client connected: " + name);
+        // The server only sends; whatever a client writes is thrown away.
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+        // Queued, so that the client list never changes while send_frame walks it.
+        connect(
+            socket, &QTcpSocket::disconnected, this, [this, socket] { drop_client(socket); },
+            Qt::QueuedConnection);
+        connect(
+            socket, &QTcpSocket::errorOccurred, this, [this, socket] { drop_client(socket); },
+            Qt::QueuedConnection);
+    }
+}
+
+void DemoBroadcaster::drop_client(QTcpSocket* socket) {
+    const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                 [socket](const Client& c) { return c.socket == socket; });
+    if (it == clients_.end()) return;  // disconnected and errorOccurred may both come
+    log_line("Client disconnected: " + it->name);
+    clients_.erase(it);
+    socket->disconnect(this);
+    socket->deleteLater();
+}
+
+void DemoBroadcaster::send_frame() {
+    const auto& frame = spectrum_.next_frame();
+    // A real copy, shared by all clients: a socket may keep a reference to the
+    // array in its write queue, so it must not alias the generator's buffer.
+    const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+    for (Client& c : clients_) {
+        if (c.socket->state() != QAbstractSocket::ConnectedState) continue;
+        const bool lagging = c.socket->bytesToWrite() > max_pending_bytes_;
+        if (lagging != c.lagging) {
+            c.lagging = lagging;
+            log_line((lagging ? "Client too slow, skipping frames: " : "Client caught up: ") +
+                     c.name);
+        }
+        if (!lagging) c.socket->write(bytes);
+    }
+}
