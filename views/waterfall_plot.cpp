@@ -307,11 +307,17 @@ void WaterfallPlot::mouseMoveEvent(QMouseEvent* event) {
     }
     // Whole dB steps, no outer bounds; the ends never cross.
     const double steps = std::round((drag_start_y_ - event->position().y()) / drag_pixels_per_db_);
-    const double level = drag_start_level_ + steps;
-    if (drag_ == Drag::high && level > bar_low_ && level != bar_high_)
-        set_colorbar_levels(bar_low_, level);
-    else if (drag_ == Drag::low && level < bar_high_ && level != bar_low_)
-        set_colorbar_levels(level, bar_high_);
+    double level = drag_start_level_ + steps;
+    if (drag_ == Drag::high) {
+        // Dragged past the other end: stop at the last whole step before it.
+        if (level <= bar_low_)
+            level = drag_start_level_ - (std::ceil(drag_start_level_ - bar_low_) - 1);
+        if (level > bar_low_ && level != bar_high_) set_colorbar_levels(bar_low_, level);
+    } else {
+        if (level >= bar_high_)
+            level = drag_start_level_ + std::ceil(bar_high_ - drag_start_level_) - 1;
+        if (level < bar_high_ && level != bar_low_) set_colorbar_levels(level, bar_high_);
+    }
     event->accept();
 }
 
