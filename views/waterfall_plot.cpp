@@ -262,6 +262,8 @@ void WaterfallPlot::request_layer_repaint(QCPLayer* l) {
         [this] {
             repaint_queued_ = false;
             const auto layers = std::exchange(pending_layers_, {});
+            // A full replot on its way draws these layers too.
+            if (mReplotQueued) return;
             // Before the first full replot no layer has a buffer to paint into.
             if (!painted_once_ || hasInvalidatedPaintBuffers()) {
                 replot();
