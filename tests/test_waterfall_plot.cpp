@@ -356,6 +356,12 @@ class TestWaterfallPlot : public QObject {
         QTest::mouseRelease(&plot, Qt::LeftButton, Qt::NoModifier, centre + QPoint(300, 200));
         QVERIFY(plot.x_range().lower >= lim.x0 && plot.x_range().upper <= lim.x1);
         QVERIFY(plot.y_range().lower >= lim.y0 && plot.y_range().upper <= lim.y1);
+        QVERIFY(plot.x_range() != QCPRange(lim.x0, lim.x1));  // the drag did move the view
+
+        // A double click returns to the whole area inside the limits.
+        QTest::mouseDClick(&plot, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(plot.x_range(), QCPRange(lim.x0, lim.x1));
+        QCOMPARE(plot.y_range(), QCPRange(lim.y0, lim.y1));
     }
 
     void interpolation_softens_cell_edges() {

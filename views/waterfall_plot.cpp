@@ -332,6 +332,18 @@ void WaterfallPlot::mouseReleaseEvent(QMouseEvent* event) {
     QCustomPlot::mouseReleaseEvent(event);
 }
 
+void WaterfallPlot::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click in the view returns to the whole area the limits allow.
+    if (event->button() == Qt::LeftButton && axisRect()->rect().contains(event->pos())) {
+        xAxis->setRange(limits_.x0, limits_.x1);
+        yAxis->setRange(limits_.y0, limits_.y1);
+        replot(rpQueuedReplot);
+        event->accept();
+        return;
+    }
+    QCustomPlot::mouseDoubleClickEvent(event);
+}
+
 void WaterfallPlot::wheelEvent(QWheelEvent* event) {
     // The bar's levels change only by dragging its ends.
     if (colorbar_rect().contains(event->position().toPoint())) {
