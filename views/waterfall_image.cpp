@@ -99,16 +99,19 @@ void WaterfallImage::colour_row(int physical_row, double low, double scale) {
     const float* v = &values_[size_t(physical_row) * size_t(bins_)];
     auto* out = reinterpret_cast<QRgb*>(ring_.scanLine(physical_row));
     const QRgb* lut = lut_.constData();
-    constexpr double top = color_maps::lut_size - 1;
+    constexpr float top = color_maps::lut_size - 1;
+    // Float arithmetic is plenty for 256 colours and keeps a full recolour cheap.
+    const float lo = float(low);
+    const float k = float(scale);
     for (int c = 0; c < bins_; ++c) {
-        const double x = v[c];
-        if (std::isnan(x)) {
-            out[c] = 0;  // transparent
+        const float x = v[c];
+        if (x != x) {  // NaN: transparent
+            out[c] = 0;
             continue;
         }
-        const double t = (x - low) * scale;
+        const float t = (x - lo) * k + 0.5f;
         // NaN t (infinite value at an infinite level) falls to the low end.
-        const int i = !(t > 0) ? 0 : t >= top ? int(top) : int(t + 0.5);
+        const int i = !(t > 0) ? 0 : t >= top ? int(top) : int(t);
         out[c] = lut[i];
     }
 }

@@ -8,6 +8,7 @@
 #include "history/waterfall_buffer.h"
 #include "views/axis_units.h"
 #include "views/color_maps.h"
+#include "views/image_layer.h"
 #include "views/rich_title.h"
 #include "views/scaled_ticker.h"
 #include "views/waterfall_image.h"
@@ -40,8 +41,9 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
 
     // The image below everything else on a buffer of its own: the grid stays hidden
     // under a waterfall anyway, and a new row repaints only this buffer.
-    addLayer(QStringLiteral("image"), layer(QStringLiteral("background")), limBelow);
-    image_layer_ = layer(QStringLiteral("image"));
+    image_layer_ = new ImageLayer(this, QStringLiteral("image"));
+    mLayers.insert(layer(QStringLiteral("background"))->index(), image_layer_);
+    updateLayerIndices();
     image_layer_->setMode(QCPLayer::lmBuffered);
     image_ = new WaterfallImage(xAxis, yAxis);
     image_->setLayer(image_layer_);
@@ -269,8 +271,12 @@ void WaterfallPlot::request_layer_repaint(QCPLayer* l) {
                 replot();
                 return;
             }
-            for (const auto& l : layers)
-                if (l) l->replot();
+            for (const auto& l : layers) {
+                if (l == image_layer_)
+                    repaint_image_layer();
+                else if (l)
+                    l->replot();
+            }
         },
         Qt::QueuedConnection);
 }
@@ -280,9 +286,9 @@ void WaterfallPlot::request_overlay_repaint() {
 }
 
 void WaterfallPlot::repaint_image_layer() {
-    if (painted_once_ && !hasInvalidatedPaintBuffers())
-        image_layer_->replot();
-    else
+    // Only the view shows the image: the rest of the window need not be recomposited.
+    const QRect view = axisRect()->rect().adjusted(-1, -1, 1, 1);
+    if (!painted_once_ || hasInvalidatedPaintBuffers() || !image_layer_->repaint_region(view))
         replot();
 }
 

@@ -5,6 +5,7 @@
 
 #include "views/crop_range.h"
 
+class ImageLayer;
 class RichTitle;
 class ScaledTicker;
 class WaterfallBuffer;
@@ -92,7 +93,7 @@ class WaterfallPlot : public QCustomPlot {
     RichTitle* title_ = nullptr;
     QSharedPointer<ScaledTicker> x_ticker_;
     QSharedPointer<ScaledTicker> y_ticker_;
-    QCPLayer* image_layer_ = nullptr;
+    ImageLayer* image_layer_ = nullptr;
     QList<QPointer<QCPLayer>> pending_layers_;
     bool repaint_queued_ = false;
     bool painted_once_ = false;
