@@ -123,10 +123,12 @@ void WaterfallImage::draw(QCPPainter* painter) {
     // Only the cells in view are drawn, so a deep zoom does not scale the whole image.
     const QCPRange xr = mKeyAxis->range();
     const QCPRange yr = mValueAxis->range();
-    const int col0 = std::clamp(int(std::floor(xr.lower - x_offset_)), 0, bins_);
-    const int col1 = std::clamp(int(std::ceil(xr.upper - x_offset_)), 0, bins_);
-    const int row0 = std::clamp(int(std::floor(yr.lower)), 0, depth_);
-    const int row1 = std::clamp(int(std::ceil(yr.upper)), 0, depth_);
+    // Clamped as doubles first: a far-away range must not overflow an int.
+    auto cell = [](double v, int n) { return int(std::clamp(v, 0.0, double(n))); };
+    const int col0 = cell(std::floor(xr.lower - x_offset_), bins_);
+    const int col1 = cell(std::ceil(xr.upper - x_offset_), bins_);
+    const int row0 = cell(std::floor(yr.lower), depth_);
+    const int row1 = cell(std::ceil(yr.upper), depth_);
     if (col0 >= col1 || row0 >= row1) return;
 
     painter->save();

@@ -127,7 +127,7 @@ void WaterfallPlot::attach_colorbar() {
 }
 
 void WaterfallPlot::apply_bar_to_image() {
-    image_->set_lookup_table(color_maps::lookup_table(colorbar_->gradient()));
+    image_->set_lookup_table(lut_);
     image_->set_levels(QCPRange(bar_low_, bar_high_));
     request_layer_repaint(image_layer_);
 }
@@ -137,6 +137,7 @@ void WaterfallPlot::set_colormap(const QString& name) {
     if (!gradient) return;
     colormap_name_ = name;
     colorbar_->setGradient(*gradient);
+    lut_ = color_maps::lookup_table(*gradient);
     apply_bar_to_image();
     replot(rpQueuedReplot);
 }

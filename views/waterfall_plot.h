@@ -100,6 +100,7 @@ class WaterfallPlot : public QCustomPlot {
     bool clamping_ = false;
 
     QString colormap_name_;
+    QVector<QRgb> lut_;  // the bar's colour map as the image's table
     double bar_low_ = 0.0;
     double bar_high_ = 1.0;
     ViewBox limits_{-0.5, 0.5, 0.0, 1.0};
