@@ -364,6 +364,27 @@ class TestWaterfallPlot : public QObject {
         QCOMPARE(plot.y_range(), QCPRange(lim.y0, lim.y1));
     }
 
+    void crop_wider_than_the_history_shows_empty_margins() {
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        WaterfallBuffer h(4, 8);
+        for (int r = 0; r < 4; ++r) h.push_row(std::vector<double>(8, 200.0));
+        plot.update_image(h);
+        plot.attach_colorbar();
+        plot.set_view_box(-16, 16, 0, 8);
+        plot.replot();
+        const QImage img = plot.render_to_image();
+        auto pixel_at = [&](double x, double y) {
+            return img.pixel(int(plot.xAxis->coordToPixel(x)), int(plot.yAxis->coordToPixel(y))) |
+                   0xff000000u;
+        };
+        QCOMPARE(pixel_at(0.5, 1.5), lut_of("viridis")[200]);
+        QCOMPARE(pixel_at(-10, 1.5), qRgb(0, 0, 0));
+        QCOMPARE(pixel_at(0.5, 6), qRgb(0, 0, 0));
+    }
+
     void interpolation_softens_cell_edges() {
         WaterfallPlot plot;
         plot.setup_page(params(1000, 2, 2, 9600), QStringLiteral("grayscale"));
