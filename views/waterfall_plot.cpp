@@ -7,6 +7,7 @@
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
 #include "views/axis_units.h"
+#include "views/bar_handles.h"
 #include "views/color_maps.h"
 #include "views/image_layer.h"
 #include "views/rich_title.h"
@@ -74,6 +75,7 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     colorbar_->setBarWidth(14);
     style_axis(colorbar_->axis());
     plotLayout()->addElement(1, 1, colorbar_);
+    (new BarHandles(this, colorbar_))->setLayer(QStringLiteral("axes"));
     auto* margins = new QCPMarginGroup(this);
     axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
     colorbar_->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
