@@ -268,9 +268,16 @@ class TestWaterfallPlot : public QObject {
         }
     }
 
+    void rows_pushed_between_redraws_match_a_fresh_image_data() {
+        QTest::addColumn<int>("bins");
+        QTest::newRow("cells wider than pixels") << 64;
+        QTest::newRow("several bins a pixel") << 4096;
+    }
+
     void rows_pushed_between_redraws_match_a_fresh_image() {
         // Test-source path: data levels, then the bar's, after every few rows.
-        const ViewerParameters p = params(1000, 64, 50, 9600);
+        QFETCH(int, bins);
+        const ViewerParameters p = params(1000, bins, 50, 9600);
         WaterfallPlot live, fresh;
         for (WaterfallPlot* plot : {&live, &fresh}) {
             plot->setup_page(p, QStringLiteral("plasma"));
@@ -278,8 +285,8 @@ class TestWaterfallPlot : public QObject {
             plot->replot();
         }
         TestGenerator gen(11);
-        WaterfallBuffer h(50, 64);
-        std::vector<double> row(64);
+        WaterfallBuffer h(50, bins);
+        std::vector<double> row(static_cast<size_t>(bins));
         for (int i = 0; i < 130; ++i) {
             gen.make_row(row, 0, 25);
             h.push_row(row);
@@ -294,6 +301,32 @@ class TestWaterfallPlot : public QObject {
         fresh.update_image(h);
         fresh.attach_colorbar();
         QCOMPARE(live.render_to_image(), fresh.render_to_image());
+    }
+
+    void wide_history_keeps_its_columns_in_place() {
+        // 4096 bins in a few hundred pixels; blocks of 64 columns share a value.
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 4096, 6, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        const auto lut = lut_of("viridis");
+        WaterfallBuffer h(6, 4096);
+        std::vector<double> row(4096);
+        for (int k = 0; k < 8; ++k) {
+            for (int c = 0; c < 4096; ++c) row[size_t(c)] = ((c / 64) * 4 + k * 16) % 256;
+            h.push_row(row);
+            plot.update_image(h);
+            plot.attach_colorbar();
+            const QImage img = plot.render_to_image();
+            for (int r = 0; r < 6; ++r)
+                for (int b = 0; b < 64; ++b) {
+                    const double v = h.at(r, b * 64 + 32);
+                    const QRgb want = std::isnan(v) ? qRgb(0, 0, 0) : lut[int(v)];
+                    QVERIFY2(
+                        cell_pixel(plot, img, r, b * 64 + 32) == want,
+                        qPrintable(QStringLiteral("push %1 row %2 block %3").arg(k).arg(r).arg(b)));
+                }
+        }
     }
 
     void histories_without_spread() {

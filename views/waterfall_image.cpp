@@ -86,8 +86,12 @@ void WaterfallImage::colour_pending() {
     if (recolour_all_ || levels_moved) {
         for (int p = 0; p < depth_; ++p) colour_row(p, low, scale);
         rows_coloured_last_ = depth_;
+        thin_.invalidate();
     } else {
-        for (int p : pending_rows_) colour_row(p, low, scale);
+        for (int p : pending_rows_) {
+            colour_row(p, low, scale);
+            thin_.row_changed(p);
+        }
         rows_coloured_last_ = int(pending_rows_.size());
     }
     pending_rows_.clear();
@@ -131,36 +135,46 @@ void WaterfallImage::draw(QCPPainter* painter) {
     const int row1 = cell(std::ceil(yr.upper), depth_);
     if (col0 >= col1 || row0 >= row1) return;
 
+    // Many columns per pixel: draw from the thinned copy (sharp cells only; smoothing
+    // wants every column).
+    const int width = int(std::fabs(std::round(coordsToPixels(x_offset_ + col1, 0).x()) -
+                                    std::round(coordsToPixels(x_offset_ + col0, 0).x())));
+    const bool thin = !smooth_ && ThinnedRing::worth_it(col1 - col0, width);
+    const QImage& source = thin ? thin_.update(ring_, col0, col1, width) : ring_;
+    const int sx = thin ? 0 : col0;
+    const int sw = thin ? width : col1 - col0;
+
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
     // Logical rows 0 ... depth-head-1 are physical rows head ... depth-1, the rest wrap to 0.
     const int first_piece = depth_ - head_;
     const int a0 = row0, a1 = std::min(row1, first_piece);
-    if (a0 < a1) draw_rows(painter, a0, a1 - a0, head_ + a0, col0, col1);
+    if (a0 < a1) draw_rows(painter, a0, a1 - a0, head_ + a0, col0, col1, source, sx, sw);
     const int b0 = std::max(row0, first_piece), b1 = row1;
-    if (b0 < b1) draw_rows(painter, b0, b1 - b0, b0 - first_piece, col0, col1);
+    if (b0 < b1) draw_rows(painter, b0, b1 - b0, b0 - first_piece, col0, col1, source, sx, sw);
     painter->restore();
 }
 
 void WaterfallImage::draw_rows(QCPPainter* painter, int first_logical, int count,
-                               int first_physical, int col0, int col1) const {
+                               int first_physical, int col0, int col1, const QImage& image,
+                               int source_x, int source_width) const {
     const QPointF p0 = coordsToPixels(x_offset_ + col0, first_logical);
     const QPointF p1 = coordsToPixels(x_offset_ + col1, first_logical + count);
     // Whole pixels, so the two pieces meet without a gap or an overlap.
     const QRectF target = QRectF(QPointF(std::round(p0.x()), std::round(p0.y())),
                                  QPointF(std::round(p1.x()), std::round(p1.y())))
                               .normalized();
-    const QRectF source(col0, first_physical, col1 - col0, count);
+    const QRectF source(source_x, first_physical, source_width, count);
     const bool flip_x = p1.x() < p0.x();
     const bool flip_y = p1.y() < p0.y();
     if (!flip_x && !flip_y) {
-        painter->drawImage(target, ring_, source);
+        painter->drawImage(target, image, source);
         return;
     }
     painter->save();
     painter->translate(target.center());
     painter->scale(flip_x ? -1 : 1, flip_y ? -1 : 1);
-    painter->drawImage(target.translated(-target.center()), ring_, source);
+    painter->drawImage(target.translated(-target.center()), image, source);
     painter->restore();
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "views/thinned_ring.h"
+
 class WaterfallBuffer;
 
 // The history as a colour image inside the plot. Row r covers view y r ... r + 1,
@@ -61,7 +63,7 @@ class WaterfallImage : public QCPAbstractPlottable {
     void colour_pending();
     void colour_row(int physical_row, double low, double scale);
     void draw_rows(QCPPainter* painter, int first_logical, int count, int first_physical, int col0,
-                   int col1) const;
+                   int col1, const QImage& source, int source_x, int source_width) const;
 
     int depth_ = 0;
     int bins_ = 0;
@@ -71,6 +73,7 @@ class WaterfallImage : public QCPAbstractPlottable {
     std::uint64_t pushes_ = 0;
     std::vector<float> values_;  // physical ring, depth_ x bins_
     QImage ring_;                // physical ring, colours
+    ThinnedRing thin_;           // the visible columns at drawn width, when much narrower
 
     QCPRange levels_{0.0, 1.0};
     QCPRange coloured_levels_{0.0, 1.0};
