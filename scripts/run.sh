@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/run"
 "$root/scripts/setup.sh" "$build"
 
-"$build/tools/lumaris_demo_server" --address 127.0.0.1 --port 8888 &
+"$build/tools/lumaris_demo_server" --address 127.0.0.1 --port 8888 --fps 25 &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 sleep 0.5

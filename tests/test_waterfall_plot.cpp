@@ -1,0 +1,481 @@
+#include <QtTest>
+#include <cmath>
+#include <vector>
+
+#include "common/viewer_parameters.h"
+#include "history/waterfall_buffer.h"
+#include "sources/test_generator.h"
+#include "views/color_maps.h"
+#include "views/waterfall_image.h"
+#include "views/waterfall_plot.h"
+
+namespace {
+ViewerParameters params(int period, int bins, int depth, double offset_khz) {
+    ViewerParameters p;
+    p.sampling_period = period;
+    p.waterfall_fbins = bins;
+    p.waterfall_depth = depth;
+    p.freq_offset = RealParameter(offset_khz);
+    p.update_freq_scale();
+    return p;
+}
+
+QVector<QRgb> lut_of(const QString& name) {
+    return color_maps::lookup_table(*color_maps::gradient(name));
+}
+
+// The pixel at the centre of cell (row, col) in a rendering of the plot.
+QRgb cell_pixel(WaterfallPlot& plot, const QImage& img, int row, int col) {
+    const double x = plot.image_x_offset() + col + 0.5;
+    const QPoint at(int(std::lround(plot.xAxis->coordToPixel(x))),
+                    int(std::lround(plot.yAxis->coordToPixel(row + 0.5))));
+    return img.pixel(at) | 0xff000000u;
+}
+
+void show(WaterfallPlot& plot) {
+    plot.resize(800, 500);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.replot();
+}
+
+// Every cell's pixel is the table colour of its value (levels 0 ... 255 make
+// the value the table index), or the dark background for a cell without one.
+void expect_cells(WaterfallPlot& plot, const WaterfallBuffer& h, const QVector<QRgb>& lut) {
+    const QImage img = plot.render_to_image();
+    for (int r = 0; r < h.depth(); ++r)
+        for (int c = 0; c < h.bins(); ++c) {
+            const double v = h.at(r, c);
+            const QRgb want = std::isnan(v) ? qRgb(0, 0, 0) : lut[int(v)];
+            if (cell_pixel(plot, img, r, c) != want)
+                QFAIL(qPrintable(QStringLiteral("cell %1,%2 (value %3) has the wrong colour")
+                                     .arg(r)
+                                     .arg(c)
+                                     .arg(v)));
+        }
+}
+}  // namespace
+
+class TestWaterfallPlot : public QObject {
+    Q_OBJECT
+  private slots:
+    void placement_and_axes_data() {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<QString>("x_label");
+        QTest::addColumn<double>("x_prefix");
+        QTest::addColumn<QString>("y_label");
+        QTest::addColumn<double>("y_prefix");
+        QTest::newRow("start values") << 1000 << 1024 << 600 << 9600.0 << "Frequency Offset (MHz)"
+                                      << 1e6 << "Time (s)" << 1.0;
+        QTest::newRow("N 2048, D 300, 500 ms")
+            << 500 << 2048 << 300 << 9600.0 << "Frequency Offset (MHz)" << 1e6 << "Time (s)" << 1.0;
+        QTest::newRow("4 kHz band, 10 ms rows")
+            << 10 << 1024 << 50 << 4.0 << "Frequency Offset (kHz)" << 1e3 << "Time (ms)" << 1e-3;
+        QTest::newRow("long history") << 20000 << 64 << 1000 << 9600.0 << "Frequency Offset (MHz)"
+                                      << 1e6 << "Time (ks)" << 1e3;
+    }
+
+    void placement_and_axes() {
+        QFETCH(int, period);
+        QFETCH(int, bins);
+        QFETCH(int, depth);
+        QFETCH(double, offset);
+        QFETCH(QString, x_label);
+        QFETCH(double, x_prefix);
+        QFETCH(QString, y_label);
+        QFETCH(double, y_prefix);
+        WaterfallPlot plot;
+        plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
+        show(plot);
+        const ViewerParameters p = params(period, bins, depth, offset);
+        plot.clear_items();
+        plot.configure(p);
+        plot.replot();
+
+        QCOMPARE(plot.image_x_offset(), -bins / 2.0);
+        QCOMPARE(plot.x_range(), QCPRange(-bins / 2.0, bins / 2.0));
+        QCOMPARE(plot.y_range(), QCPRange(0, depth));
+        QVERIFY(plot.yAxis->rangeReversed());
+        QCOMPARE(plot.x_label(), x_label);
+        QCOMPARE(plot.y_label(), y_label);
+        QCOMPARE(plot.x_tick_scale(), 2 * offset / bins * 1000);
+        QCOMPARE(plot.y_tick_scale(), period / 1000.0);
+        // Each tick label reads the tick's coordinate in the prefixed unit.
+        for (auto [axis, scale, prefix] : {std::tuple{plot.xAxis, plot.x_tick_scale(), x_prefix},
+                                           std::tuple{plot.yAxis, plot.y_tick_scale(), y_prefix}}) {
+            const auto ticks = axis->tickVector();
+            const auto labels = axis->tickVectorLabels();
+            QVERIFY(ticks.size() >= 3);
+            for (int i = 0; i < ticks.size(); ++i) {
+                const double shown = ticks[i] * scale / prefix;
+                QVERIFY2(std::fabs(labels[i].toDouble() - shown) <= 1e-9 * std::fabs(shown) + 1e-9,
+                         qPrintable(labels[i]));
+            }
+        }
+        QCOMPARE(plot.colorbar_levels(), QCPRange(0, 25));
+    }
+
+    void start_axis_reads_minus_to_plus_9_6_mhz() {
+        WaterfallPlot plot;
+        plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
+        show(plot);
+        QCOMPARE(plot.x_range().lower * plot.x_tick_scale(), -9.6e6);
+        QCOMPARE(plot.x_range().upper * plot.x_tick_scale(), 9.6e6);
+        QCOMPARE(plot.y_range().upper * plot.y_tick_scale(), 600.0);
+        const auto labels = plot.xAxis->tickVectorLabels();
+        QVERIFY(labels.contains("-5") && labels.contains("0") && labels.contains("5"));
+    }
+
+    void level_rules() {
+        WaterfallPlot plot;
+        plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
+        WaterfallBuffer h(4, 8);
+        h.push_row(std::vector<double>{-0.2, 1, NAN, 2.04, 1, 1, 1, 1});
+        h.push_row(std::vector<double>{0.5, NAN, NAN, 1, 1, 1, 1, 1});
+
+        plot.update_image(h);
+        QCOMPARE(plot.image_levels(), QCPRange(-0.2, 2.04));
+        QCOMPARE(plot.colorbar_levels(), QCPRange(0, 25));
+        plot.attach_colorbar();
+        QCOMPARE(plot.image_levels(), QCPRange(0, 25));
+        plot.update_image(h);
+        QCOMPARE(plot.image_levels(), QCPRange(-0.2, 2.04));
+        plot.set_colorbar_levels(3, 9);
+        QCOMPARE(plot.image_levels(), QCPRange(3, 9));
+        plot.update_image(h);
+        plot.set_colormap(QStringLiteral("magma"));
+        QCOMPARE(plot.image_levels(), QCPRange(3, 9));
+        plot.update_image(h);
+        plot.configure(params(1000, 8, 4, 9600));  // levels back to amp_min ... amp_max
+        QCOMPARE(plot.image_levels(), QCPRange(0, 25));
+        QCOMPARE(plot.colorbar_levels(), QCPRange(0, 25));
+    }
+
+    void colorbar_drag_data() {
+        QTest::addColumn<bool>("upper_end");
+        QTest::addColumn<double>("steps");  // dB, up is positive
+        QTest::addColumn<QCPRange>("levels");
+        QTest::newRow("high end up 3 dB") << true << 3.0 << QCPRange(0.5, 23.5);
+        QTest::newRow("high end down 4 dB") << true << -4.0 << QCPRange(0.5, 16.5);
+        QTest::newRow("low end down 2 dB, below any bound")
+            << false << -2.0 << QCPRange(-1.5, 20.5);
+        QTest::newRow("low end up 5 dB") << false << 5.0 << QCPRange(5.5, 20.5);
+        QTest::newRow("low end stops short of the high end")
+            << false << 40.0 << QCPRange(19.5, 20.5);
+        QTest::newRow("high end stops short of the low end") << true << -40.0 << QCPRange(0.5, 1.5);
+    }
+
+    void colorbar_drag() {
+        QFETCH(bool, upper_end);
+        QFETCH(double, steps);
+        QFETCH(QCPRange, levels);
+        WaterfallPlot plot;
+        plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0.5, 20.5);
+        show(plot);
+        WaterfallBuffer h(4, 8);
+        h.push_row(std::vector<double>(8, 3.0));
+        plot.update_image(h);
+        QCOMPARE(plot.image_levels(), QCPRange(3, 3));
+
+        const QRect strip = plot.colorbar_strip_rect();
+        const double px_per_db = strip.height() / 20.0;
+        const QPoint start(strip.center().x(), upper_end ? strip.top() + strip.height() / 4
+                                                         : strip.bottom() - strip.height() / 4);
+        // A little less than the whole steps still rounds to them.
+        const QPoint end =
+            start -
+            QPoint(0, int(std::lround(steps * px_per_db - (steps > 0 ? 0.3 : -0.3) * px_per_db)));
+        QTest::mousePress(&plot, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(&plot, end);
+        // Applied to the image while dragging.
+        QCOMPARE(plot.colorbar_levels(), levels);
+        QCOMPARE(plot.image_levels(), levels);
+        QTest::mouseRelease(&plot, Qt::LeftButton, Qt::NoModifier, end);
+        QCOMPARE(plot.colorbar_levels(), levels);
+        QCOMPARE(plot.colorbar()->dataRange(), levels);
+    }
+
+    void colormap_switch_recolours_image_and_bar() {
+        WaterfallPlot plot;
+        plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
+        const ViewerParameters p = params(1000, 8, 4, 9600);
+        plot.configure(p);
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        WaterfallBuffer h(4, 8);
+        for (int r = 0; r < 4; ++r) {
+            std::vector<double> row(8);
+            for (int c = 0; c < 8; ++c) row[size_t(c)] = r * 64 + c * 8;
+            h.push_row(row);
+        }
+        plot.update_image(h);
+        plot.attach_colorbar();
+        expect_cells(plot, h, lut_of("viridis"));
+
+        const QRect strip = plot.colorbar_strip_rect();
+        const QPoint bar_top(strip.center().x(), strip.top() + 2);
+        const QRgb viridis_top = plot.render_to_image().pixel(bar_top);
+        for (const QString& name :
+             {QStringLiteral("inferno"), QStringLiteral("turbo"), QStringLiteral("jet")}) {
+            plot.set_colormap(name);
+            QCOMPARE(plot.colormap_name(), name);
+            expect_cells(plot, h, lut_of(name));
+            plot.replot();
+            QVERIFY(plot.render_to_image().pixel(bar_top) != viridis_top);
+        }
+        plot.set_colormap(QStringLiteral("no such map"));
+        QCOMPARE(plot.colormap_name(), QStringLiteral("jet"));
+    }
+
+    void colormap_names_offered() {
+        QStringList names = WaterfallPlot::colormap_names();
+        QCOMPARE(names.first(), QStringLiteral("viridis"));
+        for (const char* n : {"inferno", "magma", "plasma", "cividis", "turbo", "grayscale", "jet"})
+            QVERIFY2(names.contains(QLatin1String(n)), n);
+        QCOMPARE(names.removeDuplicates(), 0);
+        for (const QString& n : names) {
+            const auto lut = lut_of(n);
+            QCOMPARE(lut.size(), 256);
+            QVERIFY2(lut.count(lut.first()) < 256, qPrintable(n));
+        }
+        // The published table's ends.
+        QCOMPARE(lut_of("viridis").first(), qRgb(0x44, 0x01, 0x54));
+        QCOMPARE(lut_of("viridis").last(), qRgb(0xfd, 0xe7, 0x25));
+    }
+
+    void image_follows_the_ring() {
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        const auto lut = lut_of("viridis");
+        WaterfallBuffer h(4, 8);
+        for (int k = 0; k < 9; ++k) {  // more than twice round the ring
+            std::vector<double> row(8);
+            for (int c = 0; c < 8; ++c) row[size_t(c)] = k * 8 + c;
+            row[size_t(k % 8)] = NAN;
+            h.push_row(row);
+            plot.update_image(h);
+            plot.attach_colorbar();
+            expect_cells(plot, h, lut);
+            if (QTest::currentTestFailed()) return;
+            // Levels unchanged: only the new row was coloured (all of them on the first draw).
+            QCOMPARE(plot.image()->rows_coloured_last(), k == 0 ? 4 : 1);
+        }
+    }
+
+    void rows_pushed_between_redraws_match_a_fresh_image_data() {
+        QTest::addColumn<int>("bins");
+        QTest::newRow("cells wider than pixels") << 64;
+        QTest::newRow("several bins a pixel") << 4096;
+    }
+
+    void rows_pushed_between_redraws_match_a_fresh_image() {
+        // Test-source path: data levels, then the bar's, after every few rows.
+        QFETCH(int, bins);
+        const ViewerParameters p = params(1000, bins, 50, 9600);
+        WaterfallPlot live, fresh;
+        for (WaterfallPlot* plot : {&live, &fresh}) {
+            plot->setup_page(p, QStringLiteral("plasma"));
+            plot->resize(640, 400);
+            plot->replot();
+        }
+        TestGenerator gen(11);
+        WaterfallBuffer h(50, bins);
+        std::vector<double> row(static_cast<size_t>(bins));
+        for (int i = 0; i < 130; ++i) {
+            gen.make_row(row, 0, 25);
+            h.push_row(row);
+            if (i % 3 == 0) {
+                live.update_image(h);
+                live.attach_colorbar();
+                (void)live.render_to_image();
+            }
+        }
+        live.update_image(h);
+        live.attach_colorbar();
+        fresh.update_image(h);
+        fresh.attach_colorbar();
+        QCOMPARE(live.render_to_image(), fresh.render_to_image());
+    }
+
+    void wide_history_keeps_its_columns_in_place() {
+        // 4096 bins in a few hundred pixels; blocks of 64 columns share a value.
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 4096, 6, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        const auto lut = lut_of("viridis");
+        WaterfallBuffer h(6, 4096);
+        std::vector<double> row(4096);
+        for (int k = 0; k < 8; ++k) {
+            for (int c = 0; c < 4096; ++c) row[size_t(c)] = ((c / 64) * 4 + k * 16) % 256;
+            h.push_row(row);
+            plot.update_image(h);
+            plot.attach_colorbar();
+            const QImage img = plot.render_to_image();
+            for (int r = 0; r < 6; ++r)
+                for (int b = 0; b < 64; ++b) {
+                    const double v = h.at(r, b * 64 + 32);
+                    const QRgb want = std::isnan(v) ? qRgb(0, 0, 0) : lut[int(v)];
+                    QVERIFY2(
+                        cell_pixel(plot, img, r, b * 64 + 32) == want,
+                        qPrintable(QStringLiteral("push %1 row %2 block %3").arg(k).arg(r).arg(b)));
+                }
+        }
+    }
+
+    void histories_without_spread() {
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        show(plot);
+        plot.set_colorbar_levels(2, 7);
+        plot.update_image(WaterfallBuffer(4, 8));  // no value at all
+        QCOMPARE(plot.image_levels(), QCPRange(2, 7));
+        const QImage empty = plot.render_to_image();
+        QCOMPARE(cell_pixel(plot, empty, 1, 1), qRgb(0, 0, 0));
+
+        WaterfallBuffer h(4, 8);
+        for (int r = 0; r < 4; ++r) h.push_row(std::vector<double>(8, 5.0));
+        plot.update_image(h);
+        QCOMPARE(plot.image_levels(), QCPRange(5, 5));
+        const QImage flat = plot.render_to_image();
+        QCOMPARE(cell_pixel(plot, flat, 2, 3), lut_of("viridis").first());
+
+        plot.set_colorbar_levels(5, 5);
+        QCOMPARE(plot.image_levels(), QCPRange(5, 5));
+        (void)plot.render_to_image();
+        plot.update_image(WaterfallBuffer());  // no cells at all
+        (void)plot.render_to_image();
+    }
+
+    void view_limits_hold_data() {
+        QTest::addColumn<bool>("cropped");
+        QTest::newRow("whole history") << false;
+        QTest::newRow("cropped") << true;
+    }
+
+    void view_limits_hold() {
+        QFETCH(bool, cropped);
+        WaterfallPlot plot;
+        plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
+        show(plot);
+        if (cropped) plot.set_view_box(-256, 256, 0, 300);
+        const ViewBox lim = plot.view_limits();
+        QCOMPARE(lim.x1, cropped ? 256.0 : 512.0);
+        QCOMPARE(plot.x_range(), QCPRange(lim.x0, lim.x1));
+        QCOMPARE(plot.y_range(), QCPRange(lim.y0, lim.y1));
+
+        plot.xAxis->setRange(-5000, 5000);
+        QCOMPARE(plot.x_range(), QCPRange(lim.x0, lim.x1));
+        plot.xAxis->setRange(lim.x1 - 50, lim.x1 + 50);  // pan past the right end
+        QCOMPARE(plot.x_range(), QCPRange(lim.x1 - 100, lim.x1));
+        plot.yAxis->setRange(-30, 20);
+        QCOMPARE(plot.y_range(), QCPRange(0, 50));
+
+        // The mouse: wheel out over the view, then drag far to the lower right.
+        const QPoint centre = plot.axisRect()->rect().center();
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent wheel(centre, plot.mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&plot, &wheel);
+        }
+        QTest::mousePress(&plot, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseMove(&plot, centre + QPoint(300, 200));
+        QTest::mouseRelease(&plot, Qt::LeftButton, Qt::NoModifier, centre + QPoint(300, 200));
+        QVERIFY(plot.x_range().lower >= lim.x0 && plot.x_range().upper <= lim.x1);
+        QVERIFY(plot.y_range().lower >= lim.y0 && plot.y_range().upper <= lim.y1);
+        QVERIFY(plot.x_range() != QCPRange(lim.x0, lim.x1));  // the drag did move the view
+
+        // A double click returns to the whole area inside the limits.
+        QTest::mouseDClick(&plot, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(plot.x_range(), QCPRange(lim.x0, lim.x1));
+        QCOMPARE(plot.y_range(), QCPRange(lim.y0, lim.y1));
+    }
+
+    void crop_wider_than_the_history_shows_empty_margins() {
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        WaterfallBuffer h(4, 8);
+        for (int r = 0; r < 4; ++r) h.push_row(std::vector<double>(8, 200.0));
+        plot.update_image(h);
+        plot.attach_colorbar();
+        plot.set_view_box(-16, 16, 0, 8);
+        plot.replot();
+        const QImage img = plot.render_to_image();
+        auto pixel_at = [&](double x, double y) {
+            return img.pixel(int(plot.xAxis->coordToPixel(x)), int(plot.yAxis->coordToPixel(y))) |
+                   0xff000000u;
+        };
+        QCOMPARE(pixel_at(0.5, 1.5), lut_of("viridis")[200]);
+        QCOMPARE(pixel_at(-10, 1.5), qRgb(0, 0, 0));
+        QCOMPARE(pixel_at(0.5, 6), qRgb(0, 0, 0));
+    }
+
+    void interpolation_softens_cell_edges() {
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 2, 2, 9600), QStringLiteral("grayscale"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        WaterfallBuffer h(2, 2);
+        h.push_row(std::vector<double>{0, 255});
+        h.push_row(std::vector<double>{0, 255});
+        plot.update_image(h);
+        plot.attach_colorbar();
+        // A pixel just left of the edge between the black and the white column.
+        const QPoint near_edge(int(plot.xAxis->coordToPixel(-0.1)),
+                               int(plot.yAxis->coordToPixel(1.0)));
+        const int sharp = qGray(plot.render_to_image().pixel(near_edge));
+        plot.set_interpolation(true);
+        QVERIFY(plot.interpolation());
+        const int soft = qGray(plot.render_to_image().pixel(near_edge));
+        plot.set_interpolation(false);
+        const int sharp_again = qGray(plot.render_to_image().pixel(near_edge));
+        QCOMPARE(sharp, 0);
+        QVERIFY2(soft > 10 && soft < 245, qPrintable(QString::number(soft)));
+        QCOMPARE(sharp_again, 0);
+    }
+
+    void rich_title_is_rendered() {
+        WaterfallPlot plot;
+        plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
+        show(plot);
+        // The middle of the band above the view, clear of the top tick labels.
+        const QRect title_band(plot.width() / 4, 0, plot.width() / 2, plot.axisRect()->top() - 2);
+        auto white_pixels = [&] {
+            const QImage img = plot.render_to_image().copy(title_band);
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) > 200;
+            return n;
+        };
+        QCOMPARE(plot.title_text(), QString());
+        QCOMPARE(white_pixels(), 0);
+        const QString text =
+            QStringLiteral("<span style='font-size: 12pt; color: white'> f = 1.00 kHz</span>");
+        plot.set_title_text(text);
+        QCOMPARE(plot.title_text(), text);
+        QVERIFY(white_pixels() > 20);
+    }
+
+    void global_antialiasing_switch() {
+        WaterfallPlot before;
+        WaterfallPlot::set_global_antialiasing(true);
+        WaterfallPlot after;
+        QVERIFY(WaterfallPlot::global_antialiasing());
+        QCOMPARE(before.antialiasedElements(), QCP::AntialiasedElements(QCP::aeAll));
+        QCOMPARE(after.antialiasedElements(), QCP::AntialiasedElements(QCP::aeAll));
+        WaterfallPlot::set_global_antialiasing(false);
+        QCOMPARE(before.notAntialiasedElements(), QCP::AntialiasedElements(QCP::aeAll));
+        QCOMPARE(before.antialiasedElements(), QCP::AntialiasedElements(QCP::aeNone));
+    }
+};
+
+QTEST_MAIN(TestWaterfallPlot)
+#include "test_waterfall_plot.moc"

@@ -1,0 +1,21 @@
+#include "views/axis_units.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+SiPrefix si_prefix_for(double largest_magnitude) {
+    const double m = std::fabs(largest_magnitude);
+    if (!(m > 0) || !std::isfinite(m)) return {};
+    // Index 8 is no prefix; each step is a factor of 1000.
+    static const std::array<const char*, 17> symbols{
+        "y", "z", "a", "f", "p", "n", "\u00b5", "m", "", "k", "M", "G", "T", "P", "E", "Z", "Y"};
+    // A little slack so 999.9999999 from rounding does not drop a prefix.
+    int step = int(std::floor(std::log10(m * (1 + 1e-9)) / 3.0));
+    step = std::clamp(step, -8, 8);
+    return {3 * step, QString::fromUtf8(symbols[size_t(step + 8)])};
+}
+
+QString axis_label(const QString& text, const QString& unit, const SiPrefix& prefix) {
+    return QStringLiteral("%1 (%2%3)").arg(text, prefix.symbol, unit);
+}

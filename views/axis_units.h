@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// An SI prefix for the numbers shown on an axis: values are divided by
+// 10^exponent and the unit gets the symbol ("M" for 10^6).
+struct SiPrefix {
+    int exponent = 0;
+    QString symbol;
+};
+
+// The prefix that shows the largest magnitude on the axis with one to three
+// digits before the point (1 ... 999), from 10^-24 to 10^24; none for 0,
+// NaN or infinity.
+SiPrefix si_prefix_for(double largest_magnitude);
+
+// "Frequency Offset (MHz)": the label followed by the prefixed unit.
+QString axis_label(const QString& text, const QString& unit, const SiPrefix& prefix);

@@ -1,0 +1,35 @@
+#include "views/crop_range.h"
+
+#include <cmath>
+
+#include "common/number_text.h"
+
+std::optional<ViewBox> crop_view_box(const QString& f1, const QString& f2, const QString& t1,
+                                     const QString& t2, const ViewerParameters& p) {
+    const auto rf1 = read_real(f1);
+    const auto rf2 = read_real(f2);
+    const auto rt1 = read_real(t1);
+    const auto rt2 = read_real(t2);
+    if (!rf1 || !rf2 || !rt1 || !rt2) return std::nullopt;
+    const ViewBox box{*rf1 / p.freq_scale, *rf2 / p.freq_scale, *rt1 * 1000.0 / p.sampling_period,
+                      *rt2 * 1000.0 / p.sampling_period};
+    for (double v : {box.x0, box.x1, box.y0, box.y1})
+        if (!std::isfinite(v)) return std::nullopt;
+    if (!(box.x0 < box.x1 && 0 <= box.y0 && box.y0 < box.y1)) return std::nullopt;
+    return box;
+}
+
+ViewBox full_view_box(const ViewerParameters& p) {
+    const double half = p.waterfall_fbins / 2.0;
+    return {-half, half, 0.0, double(p.waterfall_depth)};
+}
+
+CropTexts reset_crop_texts(const ViewerParameters& p) {
+    // The negated offset keeps the offset's text form (integer form until read from text).
+    const double off = p.freq_offset.value();
+    const RealParameter low =
+        p.freq_offset.read_from_text() ? RealParameter::from_text(-off) : RealParameter(-off);
+    const double seconds = double(p.waterfall_depth) * p.sampling_period / 1000.0;
+    return {low.text(), p.freq_offset.text(), QStringLiteral("0"),
+            QString::number(static_cast<qint64>(std::trunc(seconds)))};
+}

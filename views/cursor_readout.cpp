@@ -1,0 +1,70 @@
+#include "views/cursor_readout.h"
+
+#include "views/move_rate_limiter.h"
+#include "views/readout_text.h"
+#include "views/waterfall_plot.h"
+
+namespace {
+constexpr int moves_per_second = 60;
+
+QCPItemStraightLine* make_line(WaterfallPlot* plot, double dx, double dy) {
+    auto* line = new QCPItemStraightLine(plot);
+    line->setLayer(QStringLiteral("overlay"));
+    line->setPen(QPen(Qt::white));
+    line->setSelectable(false);
+    line->setClipToAxisRect(true);
+    line->point1->setCoords(0, 0);
+    line->point2->setCoords(dx, dy);
+    return line;
+}
+
+void move_line(QCPItemStraightLine* line, double x, double y, double dx, double dy) {
+    if (!line) return;
+    line->point1->setCoords(x, y);
+    line->point2->setCoords(x + dx, y + dy);
+}
+}  // namespace
+
+CursorReadout::CursorReadout(WaterfallPlot* plot, const ViewerParameters* params,
+                             const WaterfallBuffer* history, QObject* parent)
+    : QObject(parent), plot_(plot), params_(params), history_(history) {}
+
+CursorReadout::~CursorReadout() {
+    remove_lines();
+}
+
+void CursorReadout::set_enabled(bool on) {
+    if (on == enabled()) return;
+    if (on) {
+        v_line_ = make_line(plot_, 0, 1);
+        h_line_ = make_line(plot_, 1, 0);
+        limiter_ = new MoveRateLimiter(moves_per_second, this);
+        connect(limiter_, &MoveRateLimiter::delivered, this, &CursorReadout::mouse_moved);
+        mouse_connection_ = connect(plot_, &QCustomPlot::mouseMove, limiter_,
+                                    [l = limiter_](QMouseEvent* e) { l->moved(e->position()); });
+    } else {
+        disconnect(mouse_connection_);
+        delete limiter_;
+        limiter_ = nullptr;
+        remove_lines();
+        plot_->set_title_text(QString());
+    }
+    plot_->request_overlay_repaint();
+}
+
+void CursorReadout::remove_lines() {
+    for (auto* line : {v_line_.data(), h_line_.data()})
+        if (line && plot_) plot_->removeItem(line);
+    v_line_ = nullptr;
+    h_line_ = nullptr;
+}
+
+void CursorReadout::mouse_moved(QPointF widget_pos) {
+    if (!QRectF(plot_->rect()).contains(widget_pos)) return;
+    const double x = plot_->xAxis->pixelToCoord(widget_pos.x());
+    const double y = plot_->yAxis->pixelToCoord(widget_pos.y());
+    move_line(v_line_, x, 0, 0, 1);
+    move_line(h_line_, 0, y, 1, 0);
+    if (const auto text = readout_text(x, y, *params_, *history_)) plot_->set_title_text(*text);
+    plot_->request_overlay_repaint();
+}

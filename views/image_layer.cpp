@@ -1,0 +1,13 @@
+#include "views/image_layer.h"
+
+ImageLayer::ImageLayer(QCustomPlot* plot, const QString& name) : QCPLayer(plot, name) {}
+
+bool ImageLayer::repaint_region(const QRect& region) {
+    const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
+    if (!buffer || mode() != lmBuffered) return false;
+    buffer->clear(Qt::transparent);
+    drawToPaintBuffer();
+    buffer->setInvalidated(false);
+    mParentPlot->update(region);
+    return true;
+}

@@ -1,0 +1,28 @@
+#include "views/readout_text.h"
+
+#include <cmath>
+
+namespace {
+// printf's "%0.2f", except that NaN always reads "nan" (printf may write "-nan").
+QString two_decimals(double v) {
+    if (std::isnan(v)) return QStringLiteral("nan");
+    return QString::asprintf("%0.2f", v);
+}
+}  // namespace
+
+std::optional<QString> readout_text(double x, double y, const ViewerParameters& p,
+                                    const WaterfallBuffer& history) {
+    const double half = p.waterfall_fbins / 2.0;
+    if (!(x >= -half && x < half && y >= 0 && y < p.waterfall_depth)) return std::nullopt;
+    const long col = long(std::trunc(x + half));
+    const long row = long(std::trunc(y));
+    // A history of other dimensions (just replaced) has no cell here: read it as empty.
+    const bool inside = row < history.depth() && col < history.bins();
+    const double a = inside ? history.at(int(row), int(col)) : std::nan("");
+    return QStringLiteral(
+               "<span style='font-size: 12pt; color: white'> f = %1 kHz,"
+               "<span style='color: white'> t = %2 s,"
+               "<span style='color: white'> A = %3 dB</span>")
+        .arg(two_decimals(x * p.freq_scale), two_decimals(y * p.sampling_period / 1000.0),
+             two_decimals(a));
+}

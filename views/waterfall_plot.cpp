@@ -1,0 +1,363 @@
+#include "views/waterfall_plot.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+#include "common/viewer_parameters.h"
+#include "history/waterfall_buffer.h"
+#include "views/axis_units.h"
+#include "views/bar_handles.h"
+#include "views/color_maps.h"
+#include "views/image_layer.h"
+#include "views/rich_title.h"
+#include "views/scaled_ticker.h"
+#include "views/waterfall_image.h"
+
+namespace {
+const QColor dark_background(0, 0, 0);
+const QColor axis_colour(210, 210, 210);
+
+const QString x_text = QStringLiteral("Frequency Offset");
+const QString x_unit = QStringLiteral("Hz");
+const QString y_text = QStringLiteral("Time");
+const QString y_unit = QStringLiteral("s");
+
+bool antialiasing_on = false;
+QSet<WaterfallPlot*>& live_plots() {
+    static QSet<WaterfallPlot*> plots;
+    return plots;
+}
+}  // namespace
+
+WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
+    live_plots().insert(this);
+    apply_antialiasing();
+    setBackground(QBrush(dark_background));
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    // Row 0 at the top.
+    yAxis->setRangeReversed(true);
+
+    // The image below everything else on a buffer of its own: the grid stays hidden
+    // under a waterfall anyway, and a new row repaints only this buffer.
+    image_layer_ = new ImageLayer(this, QStringLiteral("image"));
+    mLayers.insert(layer(QStringLiteral("background"))->index(), image_layer_);
+    updateLayerIndices();
+    image_layer_->setMode(QCPLayer::lmBuffered);
+    image_ = new WaterfallImage(xAxis, yAxis);
+    image_->setLayer(image_layer_);
+    xAxis->grid()->setVisible(false);
+    yAxis->grid()->setVisible(false);
+
+    x_ticker_.reset(new ScaledTicker);
+    y_ticker_.reset(new ScaledTicker);
+    xAxis->setTicker(x_ticker_);
+    yAxis->setTicker(y_ticker_);
+    style_axis(xAxis);
+    style_axis(yAxis);
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this](const QCPRange& r) { keep_in_limits(xAxis, r); });
+    connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this](const QCPRange& r) { keep_in_limits(yAxis, r); });
+
+    plotLayout()->insertRow(0);
+    title_ = new RichTitle(this);
+    title_->setLayer(QStringLiteral("overlay"));
+    plotLayout()->addElement(0, 0, title_);
+
+    colorbar_ = new QCPColorScale(this);
+    colorbar_->setType(QCPAxis::atRight);
+    colorbar_->setLabel(QStringLiteral("Amplitude (dB)"));
+    colorbar_->setRangeDrag(false);
+    colorbar_->setRangeZoom(false);
+    colorbar_->setBarWidth(14);
+    style_axis(colorbar_->axis());
+    plotLayout()->addElement(1, 1, colorbar_);
+    (new BarHandles(this, colorbar_))->setLayer(QStringLiteral("axes"));
+    auto* margins = new QCPMarginGroup(this);
+    axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+    colorbar_->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+
+    connect(this, &QCustomPlot::afterReplot, this, [this] { painted_once_ = true; });
+    set_colormap(QStringLiteral("viridis"));
+}
+
+WaterfallPlot::~WaterfallPlot() {
+    live_plots().remove(this);
+}
+
+void WaterfallPlot::style_axis(QCPAxis* axis) {
+    const QPen pen(axis_colour);
+    axis->setBasePen(pen);
+    axis->setTickPen(pen);
+    axis->setSubTickPen(pen);
+    axis->setTickLabelColor(axis_colour);
+    axis->setLabelColor(axis_colour);
+}
+
+void WaterfallPlot::setup_page(const ViewerParameters& p, const QString& colormap_name) {
+    set_title_text(QString());
+    set_colormap(colormap_name);
+    configure(p);
+    attach_colorbar();
+}
+
+void WaterfallPlot::clear_items() {
+    clearItems();
+    request_layer_repaint(layer(QStringLiteral("overlay")));
+}
+
+void WaterfallPlot::configure(const ViewerParameters& p) {
+    image_->set_x_offset(-p.waterfall_fbins / 2.0);
+    x_scale_ = p.freq_scale * 1000.0;
+    y_scale_ = p.sampling_period / 1000.0;
+    set_view_box(full_view_box(p));
+    update_axis_label(xAxis);
+    update_axis_label(yAxis);
+    set_colorbar_levels(p.amp_min, p.amp_max);
+}
+
+void WaterfallPlot::update_image(const WaterfallBuffer& history) {
+    image_->set_data(history);
+    request_layer_repaint(image_layer_);
+}
+
+void WaterfallPlot::attach_colorbar() {
+    apply_bar_to_image();
+}
+
+void WaterfallPlot::apply_bar_to_image() {
+    image_->set_lookup_table(lut_);
+    image_->set_levels(QCPRange(bar_low_, bar_high_));
+    request_layer_repaint(image_layer_);
+}
+
+void WaterfallPlot::set_colormap(const QString& name) {
+    const auto gradient = color_maps::gradient(name);
+    if (!gradient) return;
+    colormap_name_ = name;
+    colorbar_->setGradient(*gradient);
+    lut_ = color_maps::lookup_table(*gradient);
+    apply_bar_to_image();
+    replot(rpQueuedReplot);
+}
+
+QStringList WaterfallPlot::colormap_names() {
+    return color_maps::names();
+}
+
+void WaterfallPlot::set_colorbar_levels(double low, double high) {
+    bar_low_ = low;
+    bar_high_ = high;
+    // The bar's axis needs an ordered range with some width; the image takes the levels as they
+    // are.
+    double a = std::min(low, high), b = std::max(low, high);
+    if (!(b > a)) {
+        a -= 0.5;
+        b += 0.5;
+    }
+    colorbar_->setDataRange(QCPRange(a, b));
+    apply_bar_to_image();
+    replot(rpQueuedReplot);
+}
+
+QCPRange WaterfallPlot::image_levels() const {
+    return image_->levels();
+}
+QCPRange WaterfallPlot::colorbar_levels() const {
+    return QCPRange(bar_low_, bar_high_);
+}
+
+void WaterfallPlot::set_interpolation(bool on) {
+    image_->set_smooth(on);
+    request_layer_repaint(image_layer_);
+}
+
+bool WaterfallPlot::interpolation() const {
+    return image_->smooth();
+}
+double WaterfallPlot::image_x_offset() const {
+    return image_->x_offset();
+}
+
+void WaterfallPlot::set_view_box(double x0, double x1, double y0, double y1) {
+    limits_ = {x0, x1, y0, y1};
+    xAxis->setRange(x0, x1);
+    yAxis->setRange(y0, y1);
+    replot(rpQueuedReplot);
+}
+
+void WaterfallPlot::keep_in_limits(QCPAxis* axis, const QCPRange& range) {
+    if (!clamping_) {
+        const double lo = axis == xAxis ? limits_.x0 : limits_.y0;
+        const double hi = axis == xAxis ? limits_.x1 : limits_.y1;
+        QCPRange c = range;
+        if (c.size() >= hi - lo)
+            c = QCPRange(lo, hi);
+        else if (c.lower < lo)
+            c = QCPRange(lo, lo + c.size());
+        else if (c.upper > hi)
+            c = QCPRange(hi - c.size(), hi);
+        c.lower = std::max(c.lower, lo);
+        c.upper = std::min(c.upper, hi);
+        if (c.lower != range.lower || c.upper != range.upper) {
+            clamping_ = true;
+            axis->setRange(c);
+            clamping_ = false;
+        }
+    }
+    update_axis_label(axis);
+}
+
+void WaterfallPlot::update_axis_label(QCPAxis* axis) {
+    const bool x = axis == xAxis;
+    const double scale = x ? x_scale_ : y_scale_;
+    const QCPRange r = axis->range();
+    const SiPrefix prefix =
+        si_prefix_for(std::max(std::fabs(r.lower * scale), std::fabs(r.upper * scale)));
+    (x ? x_ticker_ : y_ticker_)->set_factor(scale / std::pow(10.0, prefix.exponent));
+    axis->setLabel(axis_label(x ? x_text : y_text, x ? x_unit : y_unit, prefix));
+}
+
+void WaterfallPlot::set_title_text(const QString& rich_text) {
+    if (rich_text == title_->html()) return;
+    title_->set_html(rich_text);
+    request_layer_repaint(title_->layer());
+}
+
+QString WaterfallPlot::title_text() const {
+    return title_->html();
+}
+
+QRect WaterfallPlot::colorbar_rect() const {
+    return colorbar_->outerRect();
+}
+QRect WaterfallPlot::colorbar_strip_rect() const {
+    return colorbar_->axis()->axisRect()->rect();
+}
+
+QImage WaterfallPlot::render_to_image() {
+    return toPixmap(width(), height()).toImage();
+}
+
+void WaterfallPlot::set_global_antialiasing(bool on) {
+    antialiasing_on = on;
+    for (WaterfallPlot* plot : live_plots()) plot->apply_antialiasing();
+}
+
+bool WaterfallPlot::global_antialiasing() {
+    return antialiasing_on;
+}
+
+void WaterfallPlot::apply_antialiasing() {
+    // Takes effect at the next redraw; nothing is redrawn here.
+    setAntialiasedElements(antialiasing_on ? QCP::aeAll : QCP::aeNone);
+    setNotAntialiasedElements(antialiasing_on ? QCP::aeNone : QCP::aeAll);
+}
+
+void WaterfallPlot::request_layer_repaint(QCPLayer* l) {
+    if (!l) return;
+    if (!pending_layers_.contains(l)) pending_layers_.append(l);
+    if (repaint_queued_) return;
+    repaint_queued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            repaint_queued_ = false;
+            const auto layers = std::exchange(pending_layers_, {});
+            // A full replot on its way draws these layers too.
+            if (mReplotQueued) return;
+            // Before the first full replot no layer has a buffer to paint into.
+            if (!painted_once_ || hasInvalidatedPaintBuffers()) {
+                replot();
+                return;
+            }
+            for (const auto& l : layers) {
+                if (l == image_layer_)
+                    repaint_image_layer();
+                else if (l)
+                    l->replot();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void WaterfallPlot::request_overlay_repaint() {
+    request_layer_repaint(layer(QStringLiteral("overlay")));
+}
+
+void WaterfallPlot::repaint_image_layer() {
+    // Only the view shows the image: the rest of the window need not be recomposited.
+    const QRect view = axisRect()->rect().adjusted(-1, -1, 1, 1);
+    if (!painted_once_ || hasInvalidatedPaintBuffers() || !image_layer_->repaint_region(view))
+        replot();
+}
+
+void WaterfallPlot::mousePressEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    if (event->button() == Qt::LeftButton && colorbar_rect().contains(pos.toPoint())) {
+        // Upper half of the bar moves the high level, lower half the low one.
+        const QRect strip = colorbar_strip_rect();
+        drag_ = pos.y() < strip.center().y() ? Drag::high : Drag::low;
+        drag_start_y_ = pos.y();
+        drag_start_level_ = drag_ == Drag::high ? bar_high_ : bar_low_;
+        const double span = colorbar_->dataRange().size();
+        drag_pixels_per_db_ = span > 0 && strip.height() > 0 ? strip.height() / span : 1.0;
+        event->accept();
+        return;
+    }
+    QCustomPlot::mousePressEvent(event);
+}
+
+void WaterfallPlot::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_ == Drag::none) {
+        QCustomPlot::mouseMoveEvent(event);
+        return;
+    }
+    // Whole dB steps, no outer bounds; the ends never cross.
+    const double steps = std::round((drag_start_y_ - event->position().y()) / drag_pixels_per_db_);
+    double level = drag_start_level_ + steps;
+    if (drag_ == Drag::high) {
+        // Dragged past the other end: stop at the last whole step before it.
+        if (level <= bar_low_)
+            level = drag_start_level_ - (std::ceil(drag_start_level_ - bar_low_) - 1);
+        if (level > bar_low_ && level != bar_high_) set_colorbar_levels(bar_low_, level);
+    } else {
+        if (level >= bar_high_)
+            level = drag_start_level_ + std::ceil(bar_high_ - drag_start_level_) - 1;
+        if (level < bar_high_ && level != bar_low_) set_colorbar_levels(level, bar_high_);
+    }
+    event->accept();
+}
+
+void WaterfallPlot::mouseReleaseEvent(QMouseEvent* event) {
+    if (drag_ != Drag::none) {
+        drag_ = Drag::none;
+        event->accept();
+        return;
+    }
+    QCustomPlot::mouseReleaseEvent(event);
+}
+
+void WaterfallPlot::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click in the view returns to the whole area the limits allow.
+    if (event->button() == Qt::LeftButton && axisRect()->rect().contains(event->pos())) {
+        xAxis->setRange(limits_.x0, limits_.x1);
+        yAxis->setRange(limits_.y0, limits_.y1);
+        replot(rpQueuedReplot);
+        event->accept();
+        return;
+    }
+    QCustomPlot::mouseDoubleClickEvent(event);
+}
+
+void WaterfallPlot::wheelEvent(QWheelEvent* event) {
+    // The bar's levels change only by dragging its ends.
+    if (colorbar_rect().contains(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
+    QCustomPlot::wheelEvent(event);
+}

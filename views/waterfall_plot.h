@@ -1,0 +1,114 @@
+#pragma once
+
+#include <qcustomplot.h>
+#include <QPointer>
+
+#include "views/crop_range.h"
+
+class ImageLayer;
+class RichTitle;
+class ScaledTicker;
+class WaterfallBuffer;
+class WaterfallImage;
+struct ViewerParameters;
+
+// The 2D waterfall page: the history as a colour image (frequency across,
+// time down, newest row at the top), a one-line rich-text title, a colour bar
+// whose ends can be dragged, and axes in seconds and hertz with SI prefixes.
+// View x is in bins from the centre, view y in rows.
+//
+// Level rules: update_image() gives the image the levels of its data;
+// attach_colorbar(), set_colormap(), set_colorbar_levels(), configure() and
+// dragging the bar put the bar's levels on the image.
+//
+// The image sits on a buffered layer of its own, the title and cursor lines on
+// the overlay layer, so an image update or a cursor move repaints only its
+// layer. Changes are painted on the next turn of the event loop; nobody needs
+// to call replot().
+class WaterfallPlot : public QCustomPlot {
+    Q_OBJECT
+  public:
+    explicit WaterfallPlot(QWidget* parent = nullptr);
+    ~WaterfallPlot() override;
+
+    void setup_page(const ViewerParameters& p, const QString& colormap_name);
+    void clear_items();
+    void configure(const ViewerParameters& p);
+    void update_image(const WaterfallBuffer& history);
+    void attach_colorbar();
+    void set_colormap(const QString& name);  // unknown names are ignored
+    static QStringList colormap_names();
+    void set_interpolation(bool on);
+    void set_view_box(double x0, double x1, double y0, double y1);
+    void set_view_box(const ViewBox& box) { set_view_box(box.x0, box.x1, box.y0, box.y1); }
+    void set_title_text(const QString& rich_text);
+    QString title_text() const;
+    QCPRange image_levels() const;
+    QCPRange colorbar_levels() const;
+    void set_colorbar_levels(double low, double high);
+    QImage render_to_image();
+    static void set_global_antialiasing(bool on);
+    static bool global_antialiasing();
+
+    QString colormap_name() const { return colormap_name_; }
+    bool interpolation() const;
+    ViewBox view_limits() const { return limits_; }
+    QCPRange x_range() const { return xAxis->range(); }
+    QCPRange y_range() const { return yAxis->range(); }
+    QString x_label() const { return xAxis->label(); }
+    QString y_label() const { return yAxis->label(); }
+    double x_tick_scale() const { return x_scale_; }  // Hz per bin
+    double y_tick_scale() const { return y_scale_; }  // s per row
+    double image_x_offset() const;
+    // The colour bar's outer rectangle and its gradient strip, in widget pixels.
+    QRect colorbar_rect() const;
+    QRect colorbar_strip_rect() const;
+    QCPColorScale* colorbar() const { return colorbar_; }
+    WaterfallImage* image() const { return image_; }
+
+    // Paints the image layer now (normally done on the next turn of the event loop).
+    void repaint_image_layer();
+    // The title and cursor lines changed: repaint their layer on the next turn.
+    void request_overlay_repaint();
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    enum class Drag { none, low, high };
+
+    void style_axis(QCPAxis* axis);
+    void keep_in_limits(QCPAxis* axis, const QCPRange& range);
+    void update_axis_label(QCPAxis* axis);
+    void apply_bar_to_image();
+    void request_layer_repaint(QCPLayer* layer);
+    void apply_antialiasing();
+
+    WaterfallImage* image_ = nullptr;
+    QCPColorScale* colorbar_ = nullptr;
+    RichTitle* title_ = nullptr;
+    QSharedPointer<ScaledTicker> x_ticker_;
+    QSharedPointer<ScaledTicker> y_ticker_;
+    ImageLayer* image_layer_ = nullptr;
+    QList<QPointer<QCPLayer>> pending_layers_;
+    bool repaint_queued_ = false;
+    bool painted_once_ = false;
+    bool clamping_ = false;
+
+    QString colormap_name_;
+    QVector<QRgb> lut_;  // the bar's colour map as the image's table
+    double bar_low_ = 0.0;
+    double bar_high_ = 1.0;
+    ViewBox limits_{-0.5, 0.5, 0.0, 1.0};
+    double x_scale_ = 1.0;
+    double y_scale_ = 1.0;
+
+    Drag drag_ = Drag::none;
+    double drag_start_y_ = 0.0;
+    double drag_start_level_ = 0.0;
+    double drag_pixels_per_db_ = 1.0;
+};
