@@ -78,6 +78,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_,
 
     build_menu(MainWindow);
     retranslateUi(MainWindow);
+    fit_texts();
     build_plot_pages();
 
     msg = new QMessageBox();

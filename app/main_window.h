@@ -197,6 +197,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void build_dimension_group();
     void build_row_group();
     void build_menu(QMainWindow* MainWindow);
+    void fit_texts();
     void build_plot_pages();
     void connect_signals();
     void push_and_redraw(const std::vector<double>& row, bool from_test);

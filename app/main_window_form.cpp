@@ -15,6 +15,8 @@
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <algorithm>
+#include <initializer_list>
 
 #include "app/main_window.h"
 #include "views/waterfall_plot.h"
@@ -76,6 +78,17 @@ void Ui_MainWindow::build_control_column() {
         preferred(c.w);
         main_layout->addWidget(c.w, c.row, c.col, 1, 1);
     }
+}
+
+// The control widths suit compact desktop fonts; where the installed font
+// needs more room for a text, the control grows rather than cutting it off.
+void Ui_MainWindow::fit_texts() {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{IP_label, socket_label, connect_button, connect_label,
+                                         saveconf_button, test_button, exit_button, stop_button})
+        w->setMaximumWidth(std::max(w->maximumWidth(), w->sizeHint().width()));
+    cursor_checkbox->resize(std::max(cursor_checkbox->width(), cursor_checkbox->sizeHint().width()),
+                            cursor_checkbox->height());
 }
 
 void Ui_MainWindow::build_functions_box() {

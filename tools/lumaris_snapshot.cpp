@@ -2,12 +2,16 @@
 // its real Connect button and saves a screenshot of the window after a while.
 // Used by the run script on machines without a display.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -26,6 +30,9 @@ int main(int argc, char* argv[]) {
     cli.addOption({"period", "Row period in ms, set through the options dialog.", "ms", "40"});
     cli.addOption({"seconds", "How long to receive before the screenshot.", "s", "8"});
     cli.addOption({"output", "PNG file to write.", "file", "lumaris.png"});
+    cli.addOption({"view", "Page to show: 2d or 3d.", "page", "2d"});
+    cli.addOption({"cursor", "Switch the cursor readout on and point at the middle of the plot."});
+    cli.addOption({"colormap", "Colour map to pick.", "name", "viridis"});
     cli.process(app);
 
     Program program;
@@ -40,10 +47,21 @@ int main(int argc, char* argv[]) {
     ui.socket_edit->setText(cli.value("port"));
     QTest::mouseClick(ui.connect_button, Qt::LeftButton);
 
+    if (cli.value("view") == "3d") QTest::mouseClick(ui.dimension_radio3, Qt::LeftButton);
+    ui.colormap_combobox->setCurrentText(cli.value("colormap"));
     const QString output = cli.value("output");
     int status = 0;
     QTimer::singleShot(int(cli.value("seconds").toDouble() * 1000), [&] {
-        const QPixmap shot = program.window().grab();
+        if (cli.isSet("cursor")) {
+            QTest::mouseClick(ui.cursor_checkbox, Qt::LeftButton);
+            QWidget* plot = ui.stackedWidget->currentWidget();
+            QTest::mouseMove(plot, QPoint(plot->width() * 2 / 5, plot->height() / 4));
+            QTest::qWait(100);
+        }
+        // What the display shows: a widget grab leaves out text painted over
+        // the OpenGL frame.
+        QMainWindow& w = program.window();
+        const QPixmap shot = w.screen()->grabWindow(w.winId());
         if (!shot.save(output)) {
             std::fprintf(stderr, "Could not write %s\n", qPrintable(output));
             status = 1;
