@@ -1,0 +1,187 @@
+// The function groups of the 2D page, driven through the real program.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "app/options_window.h"
+#include "program_fixture.h"
+#include "views/cursor_readout.h"
+#include "views/waterfall_plot.h"
+
+namespace {
+void set_fields(Ui_MainWindow& ui, const QString& f1, const QString& f2, const QString& t1,
+                const QString& t2) {
+    const std::pair<QLineEdit*, QString> fields[] = {
+        {ui.f1_edit, f1}, {ui.f2_edit, f2}, {ui.t1_edit, t1}, {ui.t2_edit, t2}};
+    for (const auto& [edit, text] : fields) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+}
+}  // namespace
+
+class TestPlotControls : public QObject {
+    Q_OBJECT
+  private slots:
+    void colour_maps_offered() {
+        ProgramFixture f;
+        f.start();
+        QStringList offered;
+        for (int i = 0; i < f.ui().colormap_combobox->count(); ++i)
+            offered << f.ui().colormap_combobox->itemText(i);
+        for (const char* name : {"viridis", "inferno", "magma", "plasma", "cividis", "turbo"})
+            QVERIFY2(offered.contains(name), name);
+        QCOMPARE(f.ui().PlotView->colormap_name(), QStringLiteral("viridis"));
+        f.ui().colormap_combobox->setCurrentText("magma");
+        QCOMPARE(f.ui().PlotView->colormap_name(), QStringLiteral("magma"));
+    }
+
+    void crop_data() {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QList<double>>("box");
+        QTest::newRow("middle half, newest 300 rows")
+            << QStringList{"-4800", "4800", "0", "300"} << 1000 << true
+            << QList<double>{-256, 256, 0, 300};
+        QTest::newRow("500 ms period doubles the rows")
+            << QStringList{"-9600", "9600", "0", "150"} << 500 << true
+            << QList<double>{-512, 512, 0, 300};
+        QTest::newRow("wider than the history")
+            << QStringList{"-19200", "19200", "0", "1200"} << 1000 << true
+            << QList<double>{-1024, 1024, 0, 1200};
+        QTest::newRow("f1 equals f2")
+            << QStringList{"100", "100", "0", "300"} << 1000 << false << QList<double>{};
+        QTest::newRow("negative t1")
+            << QStringList{"-4800", "4800", "-1", "300"} << 1000 << false << QList<double>{};
+        QTest::newRow("t1 equals t2")
+            << QStringList{"-4800", "4800", "5", "5"} << 1000 << false << QList<double>{};
+        QTest::newRow("letters") << QStringList{"low", "4800", "0", "300"} << 1000 << false
+                                 << QList<double>{};
+    }
+    void crop() {
+        QFETCH(QStringList, fields);
+        QFETCH(int, period);
+        QFETCH(bool, accepted);
+        QFETCH(QList<double>, box);
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        ui.sampling_period = period;
+        set_fields(ui, fields[0], fields[1], fields[2], fields[3]);
+        const ViewBox before = ui.PlotView->view_limits();
+        if (!accepted) f.expect_warning();
+        QTest::mouseClick(ui.crop_button, Qt::LeftButton);
+        const ViewBox after = ui.PlotView->view_limits();
+        if (accepted) {
+            QCOMPARE(QList<double>({after.x0, after.x1, after.y0, after.y1}), box);
+            QCOMPARE(ui.PlotView->x_range().lower, box[0]);
+            QCOMPARE(ui.PlotView->y_range().upper, box[3]);
+        } else {
+            QCOMPARE(f.warning_title, QStringLiteral("Invalid value"));
+            QCOMPARE(
+                f.warning_text,
+                QString::fromUtf8("Entered values must be floats and must meet these "
+                                  "requirements: \nf\u2081 < f\u2082 and 0 <= t\u2081 < t\u2082"));
+            QCOMPARE(QList<double>({after.x0, after.x1, after.y0, after.y1}),
+                     QList<double>({before.x0, before.x1, before.y0, before.y1}));
+        }
+    }
+
+    void reset_restores_view_and_texts() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        set_fields(ui, "-100", "100", "1", "2");
+        QTest::mouseClick(ui.crop_button, Qt::LeftButton);
+        ui.sampling_period = 500;
+        QTest::mouseClick(ui.reset_button, Qt::LeftButton);
+        const ViewBox box = ui.PlotView->view_limits();
+        QCOMPARE(QList<double>({box.x0, box.x1, box.y0, box.y1}),
+                 QList<double>({-512, 512, 0, 600}));
+        QCOMPARE(QStringList({ui.f1_edit->text(), ui.f2_edit->text(), ui.t1_edit->text(),
+                              ui.t2_edit->text()}),
+                 QStringList({"-9600", "9600", "0", "300"}));
+    }
+
+    void level_rules_of_the_two_sources() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        // A reception redraw colours the data over its own range.
+        ui.waterfall.push_row(std::vector<double>(1024, 0.5));
+        ui.waterfall.push_row(std::vector<double>(1024, 1.5));
+        ui.redraw();
+        QCOMPARE(ui.PlotView->image_levels().lower, 0.5);
+        QCOMPARE(ui.PlotView->image_levels().upper, 1.5);
+        QCOMPARE(ui.PlotView->colorbar_levels().upper, 25.0);
+
+        // The test source puts the bar's levels back after each 2D redraw.
+        ui.menu_test->trigger();
+        ui.sampling_period = 5;
+        QTest::mouseClick(ui.test_button, Qt::LeftButton);
+        QTRY_VERIFY(ui.waterfall.pushes() >= 5);
+        QTest::mouseClick(ui.stop_button, Qt::LeftButton);
+        QCOMPARE(ui.PlotView->image_levels().lower, 0.0);
+        QCOMPARE(ui.PlotView->image_levels().upper, 25.0);
+    }
+
+    void switches() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        QTest::mouseClick(ui.interpolation_checkbox, Qt::LeftButton);
+        QVERIFY(ui.PlotView->interpolation());
+        QTest::mouseClick(ui.interpolation_checkbox, Qt::LeftButton);
+        QVERIFY(!ui.PlotView->interpolation());
+        QVERIFY(!WaterfallPlot::global_antialiasing());
+        QTest::mouseClick(ui.antialiasing_checkbox, Qt::LeftButton);
+        QVERIFY(WaterfallPlot::global_antialiasing());
+        QTest::mouseClick(ui.antialiasing_checkbox, Qt::LeftButton);
+        QVERIFY(!WaterfallPlot::global_antialiasing());
+    }
+
+    void cursor_lines_and_parameter_change() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        QTest::mouseClick(ui.cursor_checkbox, Qt::LeftButton);
+        QVERIFY(ui.cursor->enabled());
+        QVERIFY(ui.cursor->vertical_line() && ui.cursor->horizontal_line());
+        ui.PlotView->set_title_text("something");
+
+        // New parameters empty the view: the lines are gone while the box stays checked.
+        ui.menu_options->trigger();
+        f.program->options().depth_edit->setText("300");
+        QTest::mouseClick(f.program->options().options_buttonbox->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        QCOMPARE(ui.waterfall_depth, 300);
+        QVERIFY(ui.cursor_checkbox->isChecked());
+        QVERIFY(!ui.cursor->vertical_line());
+        QCOMPARE(ui.PlotView->view_limits().y1, 300.0);
+
+        // Unchecking clears the title; checking again brings the lines back.
+        QTest::mouseClick(ui.cursor_checkbox, Qt::LeftButton);
+        QCOMPARE(ui.PlotView->title_text(), QString());
+        QTest::mouseClick(ui.cursor_checkbox, Qt::LeftButton);
+        QVERIFY(ui.cursor->vertical_line());
+    }
+
+    void switching_back_to_2d_shows_current_history() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        QTest::mouseClick(ui.dimension_radio3, Qt::LeftButton);
+        ui.waterfall.push_row(std::vector<double>(1024, -3.0));
+        ui.waterfall.push_row(std::vector<double>(1024, 7.0));
+        ui.redraw();  // goes to the surface, not the image
+        QTest::mouseClick(ui.dimension_radio2, Qt::LeftButton);
+        QCOMPARE(ui.PlotView->image_levels().lower, -3.0);
+        QCOMPARE(ui.PlotView->image_levels().upper, 7.0);
+    }
+};
+
+QTEST_MAIN(TestPlotControls)
+#include "test_plot_controls.moc"
