@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -13,6 +18,20 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::uint64_t next_generation() {
     static std::atomic<std::uint64_t> counter{0};
     return ++counter;
+}
+void stream_copy(const double* src, size_t n, double* dst) {
+#if defined(__SSE2__)
+    size_t i = 0;
+    if (reinterpret_cast<std::uintptr_t>(dst) % 16 != 0 && n > 0) {
+        dst[0] = src[0];
+        i = 1;
+    }
+    for (; i + 2 <= n; i += 2) _mm_stream_pd(dst + i, _mm_loadu_pd(src + i));
+    for (; i < n; ++i) dst[i] = src[i];
+    _mm_sfence();
+#else
+    std::copy_n(src, n, dst);
+#endif
 }
 }  // namespace
 
@@ -29,9 +48,13 @@ void WaterfallBuffer::push_row(std::span<const double> row) {
     head_ = head_ == 0 ? depth_ - 1 : head_ - 1;
     double* dst = &data_[offset(head_)];
     const size_t n = std::min(row.size(), size_t(bins_));
-    std::copy_n(row.data(), n, dst);
+    // The extremes come from the source row, which is hot in the cache; the
+    // ring row being replaced is usually cold, so it is written with streaming
+    // stores rather than read into the cache first. Otherwise the cost of a
+    // push would grow with the depth once the history outgrows the cache.
+    set_extremes(head_, row.data(), int(n));
+    stream_copy(row.data(), n, dst);
     std::fill(dst + n, dst + bins_, kNaN);
-    update_extremes(head_);
     ++pushes_;
 }
 
@@ -46,10 +69,13 @@ void WaterfallBuffer::set_row(int r, std::span<const double> values) {
 }
 
 void WaterfallBuffer::update_extremes(int p) {
+    set_extremes(p, &data_[offset(p)], bins_);
+}
+
+void WaterfallBuffer::set_extremes(int p, const double* v, int count) {
     // Comparisons with NaN are false, so NaN cells never win. Four running
     // extremes in registers keep the loop off one long chain of compares.
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    const double* v = &data_[offset(p)];
     double lo0 = kInf, lo1 = kInf, lo2 = kInf, lo3 = kInf;
     double hi0 = -kInf, hi1 = -kInf, hi2 = -kInf, hi3 = -kInf;
     const auto step = [](double x, double& lo, double& hi) {
@@ -57,13 +83,13 @@ void WaterfallBuffer::update_extremes(int p) {
         hi = x > hi ? x : hi;
     };
     int c = 0;
-    for (; c + 4 <= bins_; c += 4) {
+    for (; c + 4 <= count; c += 4) {
         step(v[c], lo0, hi0);
         step(v[c + 1], lo1, hi1);
         step(v[c + 2], lo2, hi2);
         step(v[c + 3], lo3, hi3);
     }
-    for (; c < bins_; ++c) step(v[c], lo0, hi0);
+    for (; c < count; ++c) step(v[c], lo0, hi0);
     const double low = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
     const double high = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
     const bool any = low <= high;  // false only when every cell is NaN

@@ -59,6 +59,7 @@ class WaterfallBuffer {
   private:
     size_t offset(int physical_row) const { return size_t(physical_row) * size_t(bins_); }
     void update_extremes(int physical_row);
+    void set_extremes(int physical_row, const double* values, int count);
 
     int depth_ = 0;
     int bins_ = 0;
