@@ -117,6 +117,9 @@ class TestStreamClient : public QObject {
         const auto pushed = f.ui().waterfall.pushes();
         QVERIFY2(pushed >= 1 && pushed <= 3, qPrintable(QString::number(pushed)));
         QCOMPARE(f.ui().waterfall.at(int(pushed) - 1, 0), decode_level(1));
+        // The rest waits in the kernel: the program holds no more than two frames' bytes
+        // in its socket buffer (plus the few frames it has assembled).
+        QVERIFY(f.ui().spec_client.socket()->bytesAvailable() <= 2 * (n + 1));
     }
 
     void server_closing_leaves_program_stopped() {
