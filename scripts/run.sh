@@ -5,9 +5,13 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/run"
-"$root/scripts/setup.sh" "$build"
+LUMARIS_TARGETS="lumaris lumaris_demo_server lumaris_snapshot" "$root/scripts/setup.sh" "$build" -DLUMARIS_BENCH=OFF
 
-"$build/tools/lumaris_demo_server" --address 127.0.0.1 --port 8888 --fps 25 &
+# One frame per second matches the viewer's start period; the headless run
+# sets a 40 ms period so the screenshot fills quickly.
+fps=1
+[[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]] && fps=25
+"$build/tools/lumaris_demo_server" --address 127.0.0.1 --port 8888 --fps "$fps" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 sleep 0.5

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Lumaris needs from Debian's packages and builds it.
 # Usage: scripts/setup.sh BUILD_DIR [extra cmake options...]
+# LUMARIS_TARGETS, when set, names the targets to build (default: all).
 set -euo pipefail
 
 packages=(
@@ -26,4 +27,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$1"
 shift
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build" -j"$(nproc)"
+targets=()
+[[ -n "${LUMARIS_TARGETS:-}" ]] && targets=(--target ${LUMARIS_TARGETS})
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
