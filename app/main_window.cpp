@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -176,16 +177,16 @@ void Ui_MainWindow::set_connect_status(ConnectStatus status, const QString& reas
     connect_status = status;
     switch (status) {
         case ConnectStatus::Disconnected:
-            connect_label->setText(QStringLiteral("Disconnected"));
+            connect_label->setText(QCoreApplication::translate("MainWindow", "Disconnected"));
             break;
         case ConnectStatus::Connecting:
-            connect_label->setText(QStringLiteral("Connecting"));
+            connect_label->setText(QCoreApplication::translate("MainWindow", "Connecting"));
             break;
         case ConnectStatus::Connected:
-            connect_label->setText(QStringLiteral("Connected"));
+            connect_label->setText(QCoreApplication::translate("MainWindow", "Connected"));
             break;
         case ConnectStatus::SocketError:
-            connect_label->setText(QStringLiteral("Socket Error"));
+            connect_label->setText(QCoreApplication::translate("MainWindow", "Socket Error"));
             break;
     }
     connect_label->setToolTip(reason);
