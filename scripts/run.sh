@@ -8,9 +8,9 @@ build="$root/build/run"
 LUMARIS_TARGETS="lumaris lumaris_demo_server lumaris_snapshot" "$root/scripts/setup.sh" "$build" -DLUMARIS_BENCH=OFF
 
 # One frame per second matches the viewer's start period; the headless run
-# sets a 40 ms period so the screenshot fills quickly.
+# sets a 15 ms period so the screenshot fills quickly.
 fps=1
-[[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]] && fps=25
+[[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]] && fps=70
 "$build/tools/lumaris_demo_server" --address 127.0.0.1 --port 8888 --fps "$fps" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
@@ -22,6 +22,6 @@ if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
 else
   echo "No display: running under Xvfb and saving a screenshot of the live waterfall."
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/tools/lumaris_snapshot" --host 127.0.0.1 --port 8888 --seconds 8 --output "$build/lumaris.png"
+    "$build/tools/lumaris_snapshot" --host 127.0.0.1 --port 8888 --period 15 --seconds 8 --output "$build/lumaris.png"
   echo "Screenshot: $build/lumaris.png"
 fi
