@@ -28,7 +28,7 @@ struct Scene {
     std::unique_ptr<SurfaceView> view;
     size_t next = 0;
 
-    explicit Scene(int depth) : history(depth, bins) {
+    explicit Scene(int depth, QSize size = QSize(800, 600)) : history(depth, bins) {
         params.waterfall_depth = depth;
         params.waterfall_fbins = bins;
         TestGenerator gen(3);
@@ -36,7 +36,7 @@ struct Scene {
         for (auto& r : rows) gen.make_row(r, params.amp_min, params.amp_max);
         for (int i = 0; i < depth; ++i) history.push_row(rows[size_t(i) % rows.size()]);
         view = std::make_unique<SurfaceView>();
-        view->resize(800, 600);
+        view->resize(size);
         view->set_colour_coefficients(params.amp_min, params.amp_max);
         view->build_scene(params, history);
         view->show();
@@ -81,6 +81,21 @@ void row_update_and_grab(benchmark::State& state) {
     }
 }
 BENCHMARK(row_update_and_grab)->Arg(600)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same in a view so small that both depths draw the same few cells: what
+// is left is the cost of following the history, which must not grow with D.
+void row_update_small_view(benchmark::State& state) {
+    Scene s(int(state.range(0)), QSize(64, 48));
+    for (auto _ : state) {
+        s.history.push_row(s.rows[s.next++ % s.rows.size()]);
+        s.view->update_surface(s.history);
+        s.frame();
+    }
+    const QSize mesh = s.view->mesh_size();
+    state.counters["mesh_rows"] = mesh.height();
+    state.counters["mesh_columns"] = mesh.width();
+}
+BENCHMARK(row_update_small_view)->Arg(600)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // For contrast: a history rewritten in place forces the whole texture up.
 void full_update_and_frame(benchmark::State& state) {
