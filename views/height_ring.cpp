@@ -14,7 +14,7 @@ float HeightRing::texel(double level) {
 
 void HeightRing::clear() {
     depth_ = bins_ = head_ = 0;
-    synced_ = false;
+    follower_.reset();
     texels_.clear();
     row_holes_.clear();
     holes_ = 0;
@@ -35,10 +35,11 @@ void HeightRing::copy_row(const WaterfallBuffer& h, int physical) {
 }
 
 void HeightRing::sync(const WaterfallBuffer& h) {
-    const bool same_shape = synced_ && h.depth() == depth_ && h.bins() == bins_;
-    const std::uint64_t pushed = h.pushes() - pushes_;
-    if (!same_shape || h.generation() != generation_ || h.pushes() < pushes_ ||
-        pushed >= std::uint64_t(depth_) || dirty_rows_.size() + pushed >= size_t(depth_)) {
+    const int added = follower_.new_rows(h);
+    // Rows waiting for upload plus the new ones may cover the whole ring: then
+    // one upload of everything is cheaper than row by row.
+    if (added == RingFollower::everything ||
+        dirty_rows_.size() + size_t(added) >= size_t(h.depth())) {
         depth_ = h.depth();
         bins_ = h.bins();
         texels_.resize(size_t(depth_) * size_t(bins_));
@@ -47,19 +48,14 @@ void HeightRing::sync(const WaterfallBuffer& h) {
         for (int p = 0; p < depth_; ++p) copy_row(h, p);
         all_dirty_ = true;
         dirty_rows_.clear();
-    } else if (!all_dirty_) {
-        for (int r = 0; r < int(pushed); ++r) {
+    } else {
+        for (int r = 0; r < added; ++r) {
             const int p = h.physical(r);
             copy_row(h, p);
-            dirty_rows_.push_back(p);
+            if (!all_dirty_) dirty_rows_.push_back(p);
         }
-    } else {
-        for (int r = 0; r < int(pushed); ++r) copy_row(h, h.physical(r));
     }
     head_ = h.head();
-    pushes_ = h.pushes();
-    generation_ = h.generation();
-    synced_ = true;
 }
 
 void HeightRing::mark_uploaded() {

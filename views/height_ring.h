@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "history/ring_follower.h"
+
 class WaterfallBuffer;
 
 // A float copy of the history in the buffer's own ring order (physical rows),
@@ -44,9 +46,7 @@ class HeightRing {
     int depth_ = 0;
     int bins_ = 0;
     int head_ = 0;
-    bool synced_ = false;
-    std::uint64_t pushes_ = 0;
-    std::uint64_t generation_ = 0;
+    RingFollower follower_;
     std::vector<float> texels_;
     std::vector<int> row_holes_;  // holes per physical row
     std::int64_t holes_ = 0;

@@ -19,13 +19,11 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
         values_.clear();
         ring_ = QImage();
         pending_rows_.clear();
+        follower_.reset();
         return;
     }
-    const bool same_ring = have_data_ && history.generation() == generation_ &&
-                           history.depth() == depth_ && history.bins() == bins_ &&
-                           history.pushes() >= pushes_;
-    const std::uint64_t added = same_ring ? history.pushes() - pushes_ : 0;
-    if (!same_ring || added >= std::uint64_t(depth_)) {
+    const int added = follower_.new_rows(history);
+    if (added == RingFollower::everything) {
         if (history.depth() != depth_ || history.bins() != bins_ || ring_.isNull()) {
             depth_ = history.depth();
             bins_ = history.bins();
@@ -37,7 +35,7 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
         pending_rows_.clear();
     } else {
         // The newest rows are logical 0 ... added-1.
-        for (int r = 0; r < int(added); ++r) {
+        for (int r = 0; r < added; ++r) {
             const int p = history.physical(r);
             copy_row(history, p);
             if (!recolour_all_) pending_rows_.push_back(p);
@@ -48,8 +46,6 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
         }
     }
     head_ = history.head();
-    generation_ = history.generation();
-    pushes_ = history.pushes();
     have_data_ = true;
 
     double low, high;

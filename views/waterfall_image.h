@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "history/ring_follower.h"
 #include "views/thinned_ring.h"
 
 class WaterfallBuffer;
@@ -69,8 +70,7 @@ class WaterfallImage : public QCPAbstractPlottable {
     int bins_ = 0;
     int head_ = 0;
     bool have_data_ = false;
-    std::uint64_t generation_ = 0;
-    std::uint64_t pushes_ = 0;
+    RingFollower follower_;
     std::vector<float> values_;  // physical ring, depth_ x bins_
     QImage ring_;                // physical ring, colours
     ThinnedRing thin_;           // the visible columns at drawn width, when much narrower
