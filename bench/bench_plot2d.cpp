@@ -132,11 +132,3 @@ BENCHMARK(BM_row_redraw_bar_levels)->Apply(sizes);
 BENCHMARK(BM_row_redraw_data_levels)->Apply(sizes);
 BENCHMARK(BM_row_redraw_level_change)->Apply(sizes);
 BENCHMARK(BM_whole_plot_to_pixmap)->Apply(sizes);
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -59,8 +59,11 @@ struct Scene {
     int frames = 0;
 };
 
+// Args: D, view width, view height. In the small view both depths draw the
+// same few cells, so what is left is the cost of following the history,
+// which must not grow with D.
 void row_update_and_frame(benchmark::State& state) {
-    Scene s(int(state.range(0)));
+    Scene s(int(state.range(0)), QSize(int(state.range(1)), int(state.range(2))));
     for (auto _ : state) {
         s.history.push_row(s.rows[s.next++ % s.rows.size()]);
         s.view->update_surface(s.history);
@@ -70,7 +73,13 @@ void row_update_and_frame(benchmark::State& state) {
     state.counters["mesh_rows"] = mesh.height();
     state.counters["mesh_columns"] = mesh.width();
 }
-BENCHMARK(row_update_and_frame)->Arg(600)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(row_update_and_frame)
+    ->Args({600, 800, 600})
+    ->Args({4000, 800, 600})
+    ->Args({600, 64, 48})
+    ->Args({4000, 64, 48})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void row_update_and_grab(benchmark::State& state) {
     Scene s(int(state.range(0)));
@@ -81,21 +90,6 @@ void row_update_and_grab(benchmark::State& state) {
     }
 }
 BENCHMARK(row_update_and_grab)->Arg(600)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same in a view so small that both depths draw the same few cells: what
-// is left is the cost of following the history, which must not grow with D.
-void row_update_small_view(benchmark::State& state) {
-    Scene s(int(state.range(0)), QSize(64, 48));
-    for (auto _ : state) {
-        s.history.push_row(s.rows[s.next++ % s.rows.size()]);
-        s.view->update_surface(s.history);
-        s.frame();
-    }
-    const QSize mesh = s.view->mesh_size();
-    state.counters["mesh_rows"] = mesh.height();
-    state.counters["mesh_columns"] = mesh.width();
-}
-BENCHMARK(row_update_small_view)->Arg(600)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // For contrast: a history rewritten in place forces the whole texture up.
 void full_update_and_frame(benchmark::State& state) {
@@ -109,11 +103,3 @@ void full_update_and_frame(benchmark::State& state) {
 BENCHMARK(full_update_and_frame)->Arg(600)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
