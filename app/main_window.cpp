@@ -44,7 +44,6 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_,
     static_cast<ViewerParameters&>(*this) = ViewerParameters{};
     static_cast<RedrawCadence&>(*this) = RedrawCadence{};
     read_settings(settings_path, *this);
-    update_freq_scale();
     options->write_parameters(*this);
     waterfall = WaterfallBuffer(waterfall_depth, waterfall_fbins);
 
@@ -175,19 +174,8 @@ void Ui_MainWindow::warn(const QString& title, const QString& text) {
 
 void Ui_MainWindow::set_connect_status(ConnectStatus status, const QString& reason) {
     connect_status = status;
-    switch (status) {
-        case ConnectStatus::Disconnected:
-            connect_label->setText(QCoreApplication::translate("MainWindow", "Disconnected"));
-            break;
-        case ConnectStatus::Connecting:
-            connect_label->setText(QCoreApplication::translate("MainWindow", "Connecting"));
-            break;
-        case ConnectStatus::Connected:
-            connect_label->setText(QCoreApplication::translate("MainWindow", "Connected"));
-            break;
-        case ConnectStatus::SocketError:
-            connect_label->setText(QCoreApplication::translate("MainWindow", "Socket Error"));
-            break;
-    }
+    // In the order of ConnectStatus.
+    static const char* const texts[] = {"Disconnected", "Connecting", "Connected", "Socket Error"};
+    connect_label->setText(QCoreApplication::translate("MainWindow", texts[int(status)]));
     connect_label->setToolTip(reason);
 }

@@ -45,12 +45,8 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
     threeDWidget->clear_scene();
     PlotView->clear_items();
 
-    sampling_period = values.sampling_period;
-    amp_min = values.amp_min;
-    amp_max = values.amp_max;
-    freq_offset = values.freq_offset;
-    waterfall_depth = values.waterfall_depth;
-    waterfall_fbins = values.waterfall_fbins;
+    // Both sources carry the connection texts as they are now.
+    static_cast<ViewerParameters&>(*this) = values;
     if (loaded) {
         options->write_parameters(*this);
     } else {

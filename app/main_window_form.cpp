@@ -32,6 +32,17 @@ W* named(W* widget, const char* name) {
     return widget;
 }
 
+// Designer-style group contents: a plain widget placed inside `box`, holding
+// a grid without margins.
+QGridLayout* inner_grid(QWidget* box, QWidget*& widget, const char* widget_name,
+                        const QRect& geometry, const char* layout_name) {
+    widget = named(new QWidget(box), widget_name);
+    widget->setGeometry(geometry);
+    auto* grid = named(new QGridLayout(widget), layout_name);
+    grid->setContentsMargins(0, 0, 0, 0);
+    return grid;
+}
+
 void preferred(QWidget* w) {
     w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
@@ -95,11 +106,8 @@ void Ui_MainWindow::build_functions_box() {
     functions_box = named(new QGroupBox(centralwidget), "functions_box");
     functions_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     functions_box->setMaximumSize(240, 520);
-    functions_widget = named(new QWidget(functions_box), "functions_widget");
-    functions_widget->setGeometry(10, 20, 221, 491);
-    functions_layout = new QGridLayout(functions_widget);
-    functions_layout->setObjectName("functions_layout");
-    functions_layout->setContentsMargins(0, 0, 0, 0);
+    functions_layout = inner_grid(functions_box, functions_widget, "functions_widget",
+                                  QRect(10, 20, 221, 491), "functions_layout");
 
     build_crop_group();
     build_interpolation_group();
@@ -117,11 +125,8 @@ void Ui_MainWindow::build_crop_group() {
     crop_box = named(new QGroupBox(functions_widget), "crop_box");
     preferred(crop_box);
     crop_box->setMaximumSize(239, 120);
-    crop_widget = named(new QWidget(crop_box), "crop_widget");
-    crop_widget->setGeometry(10, 20, 201, 91);
-    crop_layout = new QGridLayout(crop_widget);
-    crop_layout->setObjectName("crop_layout");
-    crop_layout->setContentsMargins(0, 0, 0, 0);
+    crop_layout =
+        inner_grid(crop_box, crop_widget, "crop_widget", QRect(10, 20, 201, 91), "crop_layout");
     crop_layout->setSpacing(4);
 
     f1_label = named(new QLabel(crop_widget), "f1_label");
@@ -160,11 +165,8 @@ void Ui_MainWindow::build_crop_group() {
 void Ui_MainWindow::build_interpolation_group() {
     interpolation_box = named(new QGroupBox(functions_widget), "interpolation_box");
     interpolation_box->setMaximumHeight(80);
-    interpolate_widget = named(new QWidget(interpolation_box), "interpolate_widget");
-    interpolate_widget->setGeometry(20, 20, 101, 51);
-    interpolate_layout = new QGridLayout(interpolate_widget);
-    interpolate_layout->setObjectName("interpolate_layout");
-    interpolate_layout->setContentsMargins(0, 0, 0, 0);
+    interpolate_layout = inner_grid(interpolation_box, interpolate_widget, "interpolate_widget",
+                                    QRect(20, 20, 101, 51), "interpolate_layout");
     antialiasing_checkbox = named(new QCheckBox(interpolate_widget), "antialiasing_checkbox");
     interpolation_checkbox = named(new QCheckBox(interpolate_widget), "interpolation_checkbox");
     interpolate_layout->addWidget(antialiasing_checkbox, 0, 0);
@@ -190,11 +192,8 @@ void Ui_MainWindow::build_colormap_group() {
 void Ui_MainWindow::build_dimension_group() {
     dimension_box = named(new QGroupBox(functions_widget), "dimension_box");
     dimension_box->setMaximumHeight(60);
-    dimension_widget = named(new QWidget(dimension_box), "dimension_widget");
-    dimension_widget->setGeometry(20, 20, 111, 31);
-    dimension_layout = new QGridLayout(dimension_widget);
-    dimension_layout->setObjectName("dimension_layout");
-    dimension_layout->setContentsMargins(0, 0, 0, 0);
+    dimension_layout = inner_grid(dimension_box, dimension_widget, "dimension_widget",
+                                  QRect(20, 20, 111, 31), "dimension_layout");
     dimension_radio2 = named(new QRadioButton(dimension_widget), "dimension_radio2");
     dimension_radio2->setChecked(true);
     dimension_radio3 = named(new QRadioButton(dimension_widget), "dimension_radio3");
@@ -205,10 +204,8 @@ void Ui_MainWindow::build_dimension_group() {
 void Ui_MainWindow::build_row_group() {
     row_box = named(new QGroupBox(functions_widget), "row_box");
     row_box->setMaximumHeight(80);
-    row_number_widget = named(new QWidget(row_box), "row_number_widget");
-    row_number_widget->setGeometry(10, 20, 201, 51);
-    row_number_layout = new QGridLayout(row_number_widget);
-    row_number_layout->setObjectName("row_number_layout");
+    row_number_layout = inner_grid(row_box, row_number_widget, "row_number_widget",
+                                   QRect(10, 20, 201, 51), "row_number_layout");
     row_number_layout->setContentsMargins(5, 0, 0, 0);
     row_number_layout->setHorizontalSpacing(5);
     row_number_layout->setVerticalSpacing(3);
