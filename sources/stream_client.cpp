@@ -17,7 +17,6 @@ StreamClient::~StreamClient() {
 
 void StreamClient::open(const QString& host, const QString& port_text, int bins) {
     close();
-    assembler_.set_bins(bins);
     const auto port = read_integer(port_text);
     if (!port || *port < 0 || *port > 65535) {
         emit failed(QStringLiteral("Invalid port: %1").arg(port_text));
@@ -26,9 +25,7 @@ void StreamClient::open(const QString& host, const QString& port_text, int bins)
     auto* socket = new QTcpSocket(this);
     socket_ = socket;
     was_connected_ = false;
-    // Bounded in-process buffering: when full, Qt stops reading and TCP flow
-    // control holds the server back.
-    socket->setReadBufferSize(qint64(bins + 1) * 2);
+    set_bins(bins);
     connect(socket, &QTcpSocket::connected, this, [this] {
         was_connected_ = true;
         emit connected();
@@ -56,12 +53,10 @@ void StreamClient::close() {
     assembler_.clear();
 }
 
-bool StreamClient::is_connected() const {
-    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
-}
-
 void StreamClient::set_bins(int bins) {
     assembler_.set_bins(bins);
+    // Bounded in-process buffering: when two frames wait, Qt stops reading and
+    // TCP flow control holds the server back.
     if (socket_) socket_->setReadBufferSize(qint64(bins + 1) * 2);
 }
 

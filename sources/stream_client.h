@@ -25,7 +25,6 @@ class StreamClient : public QObject {
     void close();
 
     bool is_open() const { return !socket_.isNull(); }
-    bool is_connected() const;
     QTcpSocket* socket() const { return socket_; }
 
     // Frames of the new length from now on; partial frames of the old one are dropped.
