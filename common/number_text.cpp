@@ -98,6 +98,12 @@ QString real_qtext(double v) {
     return QString::fromLatin1(buf, write_real(buf, v) - buf);
 }
 
+QString whole_number_qtext(double v) {
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.2e18)
+        return QString::number(static_cast<qint64>(v));
+    return real_qtext(v);
+}
+
 std::optional<double> read_real(std::string_view text) {
     std::string_view s = trimmed(text);
     bool negative = false;

@@ -18,6 +18,8 @@ inline constexpr int real_text_max = 32;
 char* write_real(char* first, double v);
 
 std::string real_text(double v);
+// A whole number as plain digits ("9600"); anything else in the real form.
+QString whole_number_qtext(double v);
 QString real_qtext(double v);
 
 // real(text): a decimal real with optional surrounding spaces, sign and

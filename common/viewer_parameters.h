@@ -15,6 +15,13 @@ class RealParameter {
         return p;
     }
 
+    // The negated value, written in the same form.
+    RealParameter negated() const {
+        RealParameter p(-value_);
+        p.read_from_text_ = read_from_text_;
+        return p;
+    }
+
     constexpr operator double() const { return value_; }
     constexpr double value() const { return value_; }
     constexpr bool read_from_text() const { return read_from_text_; }

@@ -25,11 +25,7 @@ ViewBox full_view_box(const ViewerParameters& p) {
 }
 
 CropTexts reset_crop_texts(const ViewerParameters& p) {
-    // The negated offset keeps the offset's text form (integer form until read from text).
-    const double off = p.freq_offset.value();
-    const RealParameter low =
-        p.freq_offset.read_from_text() ? RealParameter::from_text(-off) : RealParameter(-off);
     const double seconds = double(p.waterfall_depth) * p.sampling_period / 1000.0;
-    return {low.text(), p.freq_offset.text(), QStringLiteral("0"),
-            QString::number(static_cast<qint64>(std::trunc(seconds)))};
+    return {p.freq_offset.negated().text(), p.freq_offset.text(), QStringLiteral("0"),
+            whole_number_qtext(std::trunc(seconds))};
 }

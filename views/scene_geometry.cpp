@@ -25,11 +25,6 @@ double round2(double v) {
     return std::nearbyint(v * 100.0) / 100.0;
 }
 
-QString integer_text(double v) {
-    if (std::isfinite(v) && std::fabs(v) < 9e18) return QString::number(std::int64_t(v));
-    return real_qtext(v);
-}
-
 ScenePoint place(const GridSpec& g, double u, double v) {
     const double x = u + g.translation.x;
     const double y = v + g.translation.y;
@@ -104,11 +99,11 @@ std::vector<SceneText> tick_labels(int depth, double freq_offset, double amp_min
     const auto q = evenly_spaced(-freq_offset, freq_offset, 7);
     for (size_t k = 0; k < 7; ++k)
         out.push_back({SceneText::Kind::frequency,
-                       integer_text(std::floor(q[k])),
+                       whole_number_qtext(std::floor(q[k])),
                        {d + 25, std::floor(p[k]), 0}});
     for (double r : evenly_spaced(d / 6, d, 6)) {
         const double row = std::floor(r);
-        out.push_back({SceneText::Kind::time, integer_text(row), {row, 522, 0}});
+        out.push_back({SceneText::Kind::time, whole_number_qtext(row), {row, 522, 0}});
     }
     for (double a : evenly_spaced(amp_min, amp_max, 7)) {
         const double z = 10.0 * round2(a);
