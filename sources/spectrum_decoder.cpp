@@ -6,8 +6,7 @@ const std::array<double, 256>& level_table() {
     static const std::array<double, 256> table = [] {
         std::array<double, 256> t{};
         for (int b = 0; b < 256; ++b) {
-            const double magnitude = std::ldexp(double(b % 8), b / 8);
-            t[size_t(b)] = 0.2 * std::log10(magnitude + 0.1);
+            t[size_t(b)] = 0.2 * std::log10(code_magnitude(std::uint8_t(b)) + 0.1);
         }
         return t;
     }();

@@ -28,10 +28,6 @@ const std::vector<Entry>& magnitude_ladder() {
 }
 }  // namespace
 
-double code_magnitude(std::uint8_t code) {
-    return std::ldexp(double(code % 8), code / 8);
-}
-
 std::uint8_t encode_magnitude(double magnitude) {
     if (!(magnitude > 0)) return 0;  // also NaN
     const auto& ladder = magnitude_ladder();

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
+#include "sources/spectrum_decoder.h"
+
 // Inverse of the wire code byte: b carries exponent e = b / 8 and mantissa
 // m = b % 8, magnitude m * 2^e (no hidden bit, so several bytes share a value).
-
-// Linear magnitude m * 2^e of a code byte.
-double code_magnitude(std::uint8_t code);
 
 // The code byte whose magnitude is nearest to magnitude (in linear terms; a
 // tie goes to the smaller one). Zero, negative values and NaN give 0, values
