@@ -1,9 +1,12 @@
 // Feeds FrameAssembler random pieces of a random byte stream, mixed with frame
-// takes, clears and length changes, and checks it against a byte-at-a-time
-// model of the wire format: the same frames in the same order, every frame
-// exactly N bytes, the queue within its bound, and a reader that keeps to
-// wanted() never has bytes left over.
+// takes, clears and length changes (N changes in the middle of the stream),
+// and checks it against a byte-at-a-time model of the wire format: the same
+// frames in the same order, every frame exactly N bytes, the queue within its
+// bound, and a reader that keeps to wanted() never has bytes left over. Each
+// frame taken is decoded and must give the model's levels, centred.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +73,19 @@ class Input {
     size_t at_ = 0;
 };
 
+// The levels of a frame as the wire format defines them: bin (k + ceil(N/2)) mod N
+// in column k, each 0.2 * log10(m * 2^e + 0.1).
+void check_decoded(const std::vector<std::uint8_t>& frame, std::vector<double>& row) {
+    const size_t n = frame.size();
+    row.assign(n, -1.0);
+    decode_spectrum_frame(frame, row);
+    for (size_t k = 0; k < n; ++k) {
+        const std::uint8_t code = frame[(k + (n + 1) / 2) % n];
+        const double want = 0.2 * std::log10(double(code % 8) * std::ldexp(1.0, code / 8) + 0.1);
+        check(std::fabs(row[k] - want) <= 1e-12, "a decoded level differs");
+    }
+}
+
 int read_bins(Input& in) {
     return 1 + (in.byte() | in.byte() << 8) % 300;
 }
@@ -83,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     Model model;
     model.reset(bins);
     std::vector<std::uint8_t> frame;
+    std::vector<double> row;
 
     while (!in.empty()) {
         const std::uint8_t op = in.byte();
@@ -122,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                     check(!model.frames.empty() && frame == model.frames.front(),
                           "frames differ from the wire format's");
                     model.frames.pop_front();
+                    check_decoded(frame, row);
                 }
                 break;
             }

@@ -1,10 +1,65 @@
 #!/usr/bin/env bash
-# Installs, builds with warnings as errors and runs every test under Xvfb.
-set -euo pipefail
+# Installs, builds with warnings as errors and runs every test under Xvfb;
+# then, with clang, builds the tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs them, and runs each fuzz target for a
+# bounded time. Any failure, sanitizer report or fuzzer crash fails the run.
+#   LUMARIS_FUZZ_SECONDS  seconds per fuzz target (default 30)
+#   LUMARIS_SOAK_SECONDS  length of the soak test (default in the test)
+set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build/test"
-"$root/scripts/setup.sh" "$build" -DLUMARIS_WERROR=ON
-cd "$build"
+fuzz_seconds="${LUMARIS_FUZZ_SECONDS:-30}"
+status=0
+started=$SECONDS
+
+stage() { echo "=== $* ($((SECONDS - started)) s)"; }
+
 # Mesa's software renderer gives the 3D view a real OpenGL context under Xvfb.
 export LIBGL_ALWAYS_SOFTWARE=1
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure
+run_suite() {
+  (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure) || status=1
+}
+
+stage "build (gcc, warnings as errors)"
+build="$root/build/test"
+"$root/scripts/setup.sh" "$build" -DLUMARIS_WERROR=ON || exit 1
+stage "tests"
+run_suite "$build"
+
+if command -v clang++ >/dev/null; then
+  stage "build (clang, address and undefined-behaviour sanitizers, fuzz targets)"
+  san="$root/build/sanitize"
+  LUMARIS_TARGETS="${LUMARIS_SANITIZE_TARGETS:-all}" "$root/scripts/setup.sh" "$san" \
+    -DCMAKE_CXX_COMPILER=clang++ -DLUMARIS_WERROR=ON -DLUMARIS_BENCH=OFF \
+    -DLUMARIS_SANITIZE=ON -DLUMARIS_FUZZ=ON || exit 1
+
+  # Every report is an error that ends the process; leaks in the system's own
+  # libraries (fonts, OpenGL driver) are not ours to fix.
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=86:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+
+  stage "tests under the sanitizers"
+  run_suite "$san"
+
+  stage "fuzzing, $fuzz_seconds s per target"
+  for seeds in "$root"/fuzz/corpus/*/; do
+    name="$(basename "$seeds")"
+    work="$san/fuzz/work/$name"
+    mkdir -p "$work" "$san/fuzz/crashes"
+    # New inputs go to the work folder; the committed seeds stay as they are.
+    if ! "$san/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$san/fuzz/crashes/$name-" "$work" "$seeds" \
+      >"$san/fuzz/$name.log" 2>&1; then
+      echo "fuzz_$name FAILED; the input is in $san/fuzz/crashes:"
+      tail -n 40 "$san/fuzz/$name.log"
+      status=1
+    else
+      echo "fuzz_$name: $(grep -E '^stat::number_of_executed_units' "$san/fuzz/$name.log" | awk '{print $2}') runs, no failure"
+    fi
+  done
+else
+  echo "clang++ not found: the sanitizer build and the fuzz targets are skipped"
+fi
+
+stage "done, $([[ $status -eq 0 ]] && echo passed || echo FAILED)"
+exit "$status"
