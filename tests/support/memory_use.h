@@ -1,0 +1,11 @@
+#pragma once
+
+// Memory figures of this process for tests that must stay flat.
+
+// Resident set size in MB (/proc/self/statm).
+double resident_mb();
+
+// Bytes the allocator has handed out and not had back, in MB: with
+// AddressSanitizer its own count (freed blocks it holds in quarantine are not
+// in use), otherwise glibc's.
+double heap_in_use_mb();
