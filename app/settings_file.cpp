@@ -22,10 +22,19 @@ void log_missing(const QString& key, const QString& kept) {
     log_line(QStringLiteral("Config key \"%1\" is missing; keeping %2").arg(key, kept));
 }
 
+// A value as shown in a log line: a line of a megabyte helps nobody, so a long
+// value is cut, with its length.
+QString shown_value(const QString& value) {
+    constexpr qsizetype shown = 80;
+    if (value.size() <= shown) return u'"' + value + u'"';
+    return QStringLiteral("\"%1...\" (%2 characters)")
+        .arg(value.left(shown), QString::number(value.size()));
+}
+
 void log_unreadable(const QString& key, const QString& value, const QString& kind,
                     const QString& kept) {
-    log_line(QStringLiteral("Config key \"%1\" = \"%2\" is not %3; keeping %4")
-                 .arg(key, value, kind, kept));
+    log_line(QStringLiteral("Config key \"%1\" = %2 is not %3; keeping %4")
+                 .arg(key, shown_value(value), kind, kept));
 }
 
 // An integer key within [low, high], or nullopt after logging why the start value stays.
