@@ -1,7 +1,9 @@
 #include "app/ini_file.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "common/open_for_reading.h"
+#include "common/safe_save.h"
 
 namespace {
 const QString default_section = QStringLiteral("DEFAULT");
@@ -63,7 +65,7 @@ IniFile IniFile::parse(const QString& text) {
 
 IniFile IniFile::read(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    if (!open_for_reading(file, nullptr)) return {};
     return parse(QString::fromLocal8Bit(file.readAll()));
 }
 
@@ -160,11 +162,9 @@ QString IniFile::to_text() const {
 }
 
 bool IniFile::write(const QString& path, QString* error) const {
-    QSaveFile file(path);
-    const QByteArray bytes = to_text().toLocal8Bit();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
-        !file.commit()) {
-        if (error) *error = file.errorString();
+    SafeSave file(path);
+    if (!file.open(QIODevice::Text) || !file.write(to_text().toLocal8Bit()) || !file.commit()) {
+        if (error) *error = file.error();
         return false;
     }
     return true;

@@ -26,7 +26,8 @@
 class IniFile {
   public:
     static IniFile parse(const QString& text);
-    // A missing or unreadable file reads as a file without sections.
+    // A missing or unreadable file, or one that is not a plain file (a folder,
+    // a pipe), reads as a file without sections.
     static IniFile read(const QString& path);
 
     // Section names in the order they first appear, without DEFAULT.

@@ -1,8 +1,11 @@
 // Handlers of the settings file, the options dialog and the save and load commands.
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -11,6 +14,7 @@
 #include "app/options_window.h"
 #include "app/parameter_check.h"
 #include "app/settings_file.h"
+#include "common/safe_save.h"
 #include "files/csv_waterfall.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
@@ -65,6 +69,29 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
 }
 
 namespace {
+// Encodes the image in memory first, then saves it like any file, so a save
+// that fails half-way leaves the previous file as it was.
+bool save_image(const QImage& image, const QString& path, QString* error) {
+    if (image.isNull()) {
+        *error = QStringLiteral("there is no picture to save");
+        return false;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QFileInfo(path).suffix().toLatin1());
+    if (!writer.write(image)) {
+        *error = writer.errorString();
+        return false;
+    }
+    SafeSave file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit()) {
+        *error = file.error();
+        return false;
+    }
+    return true;
+}
+
 // Appends the filter's extension unless the name already ends with it.
 QString with_extension(const QString& name, const QString& extension) {
     return name.endsWith(extension, Qt::CaseInsensitive) ? name : name + extension;
@@ -90,7 +117,9 @@ void Ui_MainWindow::save_as() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool ok = write_csv(path, *this, waterfall, &error);
         QApplication::restoreOverrideCursor();
-        if (!ok) warn(QStringLiteral("Save File"), error);
+        if (!ok)
+            warn(QStringLiteral("Save File"),
+                 QStringLiteral("Could not save the history to %1: %2").arg(path, error));
         return;
     }
     QImage image;
@@ -98,9 +127,9 @@ void Ui_MainWindow::save_as() {
         image = PlotView->render_to_image();
     else if (dimension_radio3->isChecked())
         image = threeDWidget->capture_frame();
-    if (image.isNull() || !image.save(path))
+    if (!save_image(image, path, &error))
         warn(QStringLiteral("Save File"),
-             QStringLiteral("Could not write the image to %1").arg(path));
+             QStringLiteral("Could not write the image to %1: %2").arg(path, error));
 }
 
 void Ui_MainWindow::load_file() {

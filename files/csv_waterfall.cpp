@@ -1,7 +1,6 @@
 #include "files/csv_waterfall.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtGlobal>
 #include <algorithm>
 #include <charconv>
@@ -12,6 +11,8 @@
 
 #include "common/limits.h"
 #include "common/number_text.h"
+#include "common/open_for_reading.h"
+#include "common/safe_save.h"
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -32,12 +33,16 @@ constexpr int header_cells = 2 * header_pairs;
 // Output buffer that goes to the file in large chunks.
 class ChunkWriter {
   public:
-    explicit ChunkWriter(QSaveFile& file) : file_(file) { buf_.resize(write_chunk + 4096); }
+    // expected: about how many bytes will be written, so a small file does not
+    // cost a whole chunk.
+    ChunkWriter(SafeSave& file, size_t expected) : file_(file) {
+        buf_.resize(std::min(expected, write_chunk) + 4096);
+    }
 
     void text(std::string_view s) {
         if (s.size() > room()) flush();
         if (s.size() > room()) {
-            ok_ = ok_ && file_.write(s.data(), qint64(s.size())) == qint64(s.size());
+            ok_ = ok_ && file_.write(s.data(), qint64(s.size()));
             return;
         }
         std::memcpy(buf_.data() + used_, s.data(), s.size());
@@ -69,11 +74,11 @@ class ChunkWriter {
     size_t room() const { return buf_.size() - used_; }
     void flush() {
         if (used_ == 0) return;
-        ok_ = ok_ && file_.write(buf_.data(), qint64(used_)) == qint64(used_);
+        ok_ = ok_ && file_.write(buf_.data(), qint64(used_));
         used_ = 0;
     }
 
-    QSaveFile& file_;
+    SafeSave& file_;
     std::vector<char> buf_;
     size_t used_ = 0;
     bool ok_ = true;
@@ -154,14 +159,15 @@ std::optional<std::int64_t> header_count(double v, std::int64_t high) {
 
 bool write_csv(const QString& path, const ViewerParameters& p, const WaterfallBuffer& h,
                QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
+    SafeSave file(path);
+    if (!file.open()) {
+        if (error) *error = file.error();
         return false;
     }
     const int bins = std::max(p.waterfall_fbins, 0);
     const int depth = std::max(p.waterfall_depth, 0);
-    ChunkWriter out(file);
+    // About ten characters a cell, as the real-number text form usually has.
+    ChunkWriter out(file, size_t(bins) * size_t(depth + 1) * 10);
 
     const std::string reals[] = {p.amp_min.text().toStdString(), p.amp_max.text().toStdString(),
                                  p.freq_offset.text().toStdString()};
@@ -191,7 +197,7 @@ bool write_csv(const QString& path, const ViewerParameters& p, const WaterfallBu
         out.maybe_flush();
     }
     if (!out.finish() || !file.commit()) {
-        if (error) *error = file.errorString();
+        if (error) *error = file.error();
         return false;
     }
     return true;
@@ -260,9 +266,8 @@ std::optional<LoadedWaterfall> parse_csv(std::string_view text, const ViewerPara
 std::optional<LoadedWaterfall> read_csv(const QString& path, const ViewerParameters& current,
                                         QString* error, const LoadProgress& progress) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(error,
-                      QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
+    QString why;
+    if (!open_for_reading(file, &why)) return refuse(error, why);
     const qint64 size = file.size();
     if (size > 0) {
         if (const uchar* mapped = file.map(0, size))

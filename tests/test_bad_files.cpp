@@ -89,13 +89,13 @@ class FileSizeLimit {
     void (*old_handler_)(int) = nullptr;
 };
 
-// A copy of /dev/full in our own folder: as root a save that replaced the
-// device instead of writing to it would replace only this copy.
-QString full_device(const QString& folder) {
-    if (!is_root()) return QStringLiteral("/dev/full");
-    const QString path = QDir(folder).filePath(QStringLiteral("full"));
-    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0) return {};
-    return path;
+// /dev/full under a name of our own. As root it is a copy of the device: a
+// save that replaced the device instead of writing to it would then replace
+// only the copy.
+bool full_device(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (is_root()) return ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    return ::symlink("/dev/full", native.constData()) == 0;
 }
 
 bool is_char_device(const QString& path) {
@@ -124,20 +124,6 @@ class TestBadFiles : public QObject {
         QCOMPARE(ui.waterfall_depth, 600);
         QCOMPARE(ui.sampling_period, 1000);
         QCOMPARE(f.program->options().length_edit->text(), length_text);
-    }
-
-    // Saves the history as CSV to path and expects a warning.
-    void csv_save_is_refused(ProgramFixture& f, const QString& path) {
-        f.ui().ask_save_file_name = [path](QString* filter) {
-            *filter = QStringLiteral(".csv");
-            return path;
-        };
-        f.warning_text.clear();
-        f.expect_warning();
-        f.ui().menu_save->trigger();
-        QTRY_VERIFY(!f.warning_text.isEmpty());
-        qInfo("%s: %s", qPrintable(f.warning_title), qPrintable(f.warning_text));
-        QCOMPARE(f.warning_title, QStringLiteral("Save File"));
     }
 
     void save_config_is_refused(ProgramFixture& f) {
@@ -285,18 +271,33 @@ class TestBadFiles : public QObject {
         QVERIFY(f.program->window().isVisible());
     }
 
-    void settings_file_is_a_directory() {
+    // Something else where the settings file should be: read as no file (a
+    // pipe nobody writes to must not stop the start-up), and not replaced by
+    // Save Configuration.
+    void settings_file_is_not_a_file_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a folder") << false;
+        QTest::newRow("a named pipe") << true;
+    }
+    void settings_file_is_not_a_file() {
+        QFETCH(bool, pipe);
         ProgramFixture f;
-        QVERIFY(QDir().mkdir(QStringLiteral("SPECTRUM_PLOT.INI")));
+        const QString path = QStringLiteral("SPECTRUM_PLOT.INI");
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(path));
         f.start();
         QCOMPARE(f.log.mid(0, 2),
                  (QStringList{"Sections: []", "Main section does not exist in config."}));
         save_config_is_refused(f);
         QCOMPARE(f.warning_title, QStringLiteral("Save Configuration"));
-        QVERIFY(QFileInfo(QStringLiteral("SPECTRUM_PLOT.INI")).isDir());
+        const QFileInfo info(path);
+        QVERIFY(pipe ? !info.isFile() && info.exists() : info.isDir());
     }
 
-    // Places a save cannot write to: a warning, and no file appears or changes.
+    // Places a save cannot write to: a warning for the CSV file and for an
+    // image, no file appears, and a file that was there keeps its contents.
     void unwritable_places_data() {
         QTest::addColumn<QString>("kind");
         for (const char* kind : {"read-only folder", "full disk (/dev/full)", "folder vanished",
@@ -307,61 +308,49 @@ class TestBadFiles : public QObject {
         QFETCH(QString, kind);
         ProgramFixture f;
         f.start();
-        QString csv_path;
+        // A picture larger than the file size limit below.
+        f.program->window().resize(1200, 900);
+        QTest::qWait(50);
         QString folder = f.dir_.filePath(QStringLiteral("folder"));
         QVERIFY(QDir().mkdir(folder));
-        std::unique_ptr<FileSizeLimit> limit;
-        const QString keep = QDir(folder).filePath(QStringLiteral("keep"));
         const QByteArray previous = "previous contents\n";
+        std::unique_ptr<FileSizeLimit> limit;
+        const QString name = kind == QLatin1String("full disk (/dev/full)") ? "full" : "out";
+        const auto target = [&](const char* extension) {
+            return QDir(folder).filePath(name + QLatin1String(extension));
+        };
         if (kind == QLatin1String("read-only folder")) {
-            if (is_root()) {
-                // Not even root may create files here.
-                folder = QStringLiteral("/proc/self");
-            } else {
+            if (is_root())
+                folder = QStringLiteral("/proc/self");  // not even root may create files here
+            else
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-            }
-            csv_path = QDir(folder).filePath(QStringLiteral("out"));
         } else if (kind == QLatin1String("full disk (/dev/full)")) {
-            csv_path = full_device(folder);
-            if (csv_path.isEmpty()) QSKIP("cannot make a copy of /dev/full here");
+            if (!full_device(target(".csv")) || !full_device(target(".tiff")))
+                QSKIP("cannot make a name for /dev/full here");
         } else if (kind == QLatin1String("folder vanished")) {
-            csv_path = QDir(folder).filePath(QStringLiteral("out"));
             QVERIFY(QDir(folder).removeRecursively());
         } else {
-            csv_path = keep;
-            put_file(keep, previous);
+            put_file(target(".csv"), previous);
+            put_file(target(".tiff"), previous);
             limit = std::make_unique<FileSizeLimit>(64 * 1024);
         }
         const QStringList before = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
-        // The history as CSV, the plot as an image and, where it makes sense,
-        // the settings file.
-        csv_save_is_refused(f, csv_path);
-        f.ui().ask_save_file_name = [&](QString* filter) {
-            *filter = QStringLiteral(".png");
-            return csv_path;
-        };
-        if (kind != QLatin1String("disk fills up during the save")) {
-            f.warning_text.clear();
-            f.expect_warning();
-            f.ui().menu_save->trigger();
-            QTRY_VERIFY(!f.warning_text.isEmpty());
-        }
-        if (kind == QLatin1String("full disk (/dev/full)")) QVERIFY(is_char_device(csv_path));
-        if (kind == QLatin1String("disk fills up during the save")) {
-            QCOMPARE(file_bytes(keep), previous);
-            // A picture larger than the limit, over the same file.
-            f.program->window().resize(1200, 900);
-            QTest::qWait(50);
+        for (const char* extension : {".csv", ".tiff"}) {
             f.ui().ask_save_file_name = [&](QString* filter) {
-                *filter = QStringLiteral(".tiff");
-                return keep;
+                *filter = QLatin1String(extension);
+                return target("");
             };
             f.warning_text.clear();
             f.expect_warning();
             f.ui().menu_save->trigger();
             QTRY_VERIFY(!f.warning_text.isEmpty());
-            QCOMPARE(file_bytes(keep), previous);
+            qInfo("%s: %s", qPrintable(f.warning_title), qPrintable(f.warning_text));
+            QCOMPARE(f.warning_title, QStringLiteral("Save File"));
+            if (kind == QLatin1String("full disk (/dev/full)"))
+                QVERIFY(is_char_device(target(extension)));
+            if (kind == QLatin1String("disk fills up during the save"))
+                QCOMPARE(file_bytes(target(extension)), previous);
         }
         limit.reset();
         QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
