@@ -173,6 +173,9 @@ class TestCsvWaterfall : public QObject {
             << QList<double>{8, 9};
         QTest::newRow("header longer than N") << h2x2 + "1,2\n3,4\n"
                                               << QList<int>{2, 2, 5} << QList<double>{1, 2, 3, 4};
+        QTest::newRow("junk after out-of-range numbers is no number")
+            << h2x2 + "1e999junk,1e-400zz\n1e999,1e-400\n"
+            << QList<int>{2, 2, 5} << QList<double>{kNaN, kNaN, kInf, 0};
     }
     void parse() {
         QFETCH(QByteArray, text);
