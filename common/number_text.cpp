@@ -104,6 +104,14 @@ QString whole_number_qtext(double v) {
     return real_qtext(v);
 }
 
+QString integer_qtext(double whole) {
+    // The largest double has 309 digits.
+    char buf[400];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::trunc(whole), std::chars_format::fixed);
+    return QString::fromLatin1(buf, res.ptr - buf);
+}
+
 std::optional<double> read_real(std::string_view text) {
     std::string_view s = trimmed(text);
     bool negative = false;
