@@ -189,6 +189,10 @@ void WaterfallPlot::set_view_box(double x0, double x1, double y0, double y1) {
     replot(rpQueuedReplot);
 }
 
+bool WaterfallPlot::can_show(const ViewBox& box) {
+    return QCPRange::validRange(box.x0, box.x1) && QCPRange::validRange(box.y0, box.y1);
+}
+
 void WaterfallPlot::keep_in_limits(QCPAxis* axis, const QCPRange& range) {
     if (!clamping_) {
         const double lo = axis == xAxis ? limits_.x0 : limits_.y0;
