@@ -168,6 +168,8 @@ QString IniFile::to_text() const {
 
 bool IniFile::write(const QString& path, QString* error) const {
     QSaveFile file(path);
+    // As for the CSV file: in place when the folder allows no temporary file.
+    file.setDirectWriteFallback(true);
     const QByteArray bytes = to_text().toLocal8Bit();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
         !file.commit()) {

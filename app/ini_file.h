@@ -45,7 +45,8 @@ class IniFile {
     // "[section]", then "key = value" lines, then one empty line, per section.
     QString to_text() const;
     // Writes to_text() in the system's text encoding through a temporary file,
-    // so a failed write leaves the old file as it was.
+    // so a failed write leaves the old file as it was; in a folder where no
+    // temporary file may be created, a writable file is overwritten in place.
     bool write(const QString& path, QString* error) const;
 
     static constexpr int max_interpolation_depth = 10;
