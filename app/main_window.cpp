@@ -127,6 +127,7 @@ void Ui_MainWindow::connect_signals() {
     QObject::connect(&spec_client, &StreamClient::creation_failed, this,
                      [] { log_line(QStringLiteral("Failed to create socket")); });
     QObject::connect(&spec_client, &StreamClient::failed, this, [this](const QString& reason) {
+        test_button->setEnabled(true);
         set_connect_status(ConnectStatus::SocketError, reason);
     });
     QObject::connect(&spec_client, &StreamClient::lost, this, [this](const QString& reason) {
@@ -151,8 +152,9 @@ void Ui_MainWindow::timer_stop() {
         // Also abandons a connection attempt still under way.
         spec_client.close();
         server_connect = false;
-        set_connect_status(ConnectStatus::Disconnected);
     }
+    // Also replaces "Socket Error" left by a failed Connect.
+    set_connect_status(ConnectStatus::Disconnected);
     connect_button->setEnabled(true);
     test_button->setEnabled(true);
 }

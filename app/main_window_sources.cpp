@@ -14,6 +14,8 @@ void Ui_MainWindow::server_connect_button() {
     log_line(QStringLiteral("Connect"));
     log_line(IP_edit->text());
     log_line(socket_edit->text());
+    // From now on the test source must not start, or its rows would mix with the stream's.
+    test_button->setEnabled(false);
     set_connect_status(ConnectStatus::Connecting);
     spec_client.open(IP_edit->text(), socket_edit->text(), waterfall_fbins);
 }

@@ -53,7 +53,8 @@ void Ui_MainWindow::cursor_enable() {
 void Ui_MainWindow::crop() {
     const auto box =
         crop_view_box(f1_edit->text(), f2_edit->text(), t1_edit->text(), t2_edit->text(), *this);
-    if (!box) {
+    // A box the axes cannot take would leave the view as it was, silently.
+    if (!box || !WaterfallPlot::can_show(*box)) {
         warn(crop_refused_title, crop_refused_text);
         return;
     }

@@ -111,6 +111,10 @@ class TestHistory : public QObject {
         QTest::newRow("10 keeps count") << "10" << true << "10" << 3 << 7;
         QTest::newRow("2.9 truncates") << "2.9" << true << "2" << 1 << 1;
         QTest::newRow("1e1 reads 10") << "1e1" << true << "10" << 3 << 7;
+        QTest::newRow("beyond 32 bits kept as typed")
+            << "3000000000" << true << "3000000000" << 3 << 2147483647 - 3;
+        QTest::newRow("beyond 64 bits kept as typed")
+            << "1e19" << true << "10000000000000000000" << 3 << 2147483647 - 3;
         QTest::newRow("0 refused") << "0" << false << "" << 3 << 2;
         QTest::newRow("0.5 refused") << "0.5" << false << "" << 3 << 2;
         QTest::newRow("-1 refused") << "-1" << false << "" << 3 << 2;
@@ -134,6 +138,11 @@ class TestHistory : public QObject {
         else
             QCOMPARE(c.rline_max, 5);
         QCOMPARE(c.rline, rline);
+        // Counting billions of rows one by one would only take time.
+        if (rows_to_redraw > 1000) {
+            QCOMPARE(c.rline_max - c.rline, rows_to_redraw);
+            return;
+        }
         int rows = 1;
         while (!c.row_pushed()) ++rows;
         QCOMPARE(rows, rows_to_redraw);

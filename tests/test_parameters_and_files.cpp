@@ -20,16 +20,14 @@ struct DialogTexts {
     QString length, depth, freq, sampling, amp_min, amp_max;
 };
 
-void type_into(QLineEdit* e, const QString& text)
-{
+void type_into(QLineEdit* e, const QString& text) {
     e->selectAll();
     QTest::keyClicks(e, text);
     if (text.isEmpty()) e->clear();
 }
 
 // Opens the options dialog through the menu, types the texts and presses OK.
-void press_ok(ProgramFixture& f, const DialogTexts& t)
-{
+void press_ok(ProgramFixture& f, const DialogTexts& t) {
     f.ui().menu_options->trigger();
     QVERIFY(f.program->options_dialog().isVisible());
     Ui_Options_window& o = f.program->options();
@@ -42,8 +40,7 @@ void press_ok(ProgramFixture& f, const DialogTexts& t)
     QTest::mouseClick(o.options_buttonbox->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
 
-QString read_all(const QString& path)
-{
+QString read_all(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     return QString::fromLocal8Bit(f.readAll());
@@ -52,19 +49,20 @@ QString read_all(const QString& path)
 
 class TestParametersAndFiles : public QObject {
     Q_OBJECT
-private slots:
-    void dialog_accepts_data()
-    {
+  private slots:
+    void dialog_accepts_data() {
         QTest::addColumn<QString>("length");
         QTest::addColumn<QString>("sampling");
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("period");
-        QTest::newRow("1024.9 stored as 1024") << "1024.9" << "1000" << 1024 << 1000;
-        QTest::newRow("length 1") << "1" << "1000" << 1 << 1000;
-        QTest::newRow("period 2.7 is 2") << "2048" << "2.7" << 2048 << 2;
+        QTest::newRow("1024.9 stored as 1024") << "1024.9"
+                                               << "1000" << 1024 << 1000;
+        QTest::newRow("length 1") << "1"
+                                  << "1000" << 1 << 1000;
+        QTest::newRow("period 2.7 is 2") << "2048"
+                                         << "2.7" << 2048 << 2;
     }
-    void dialog_accepts()
-    {
+    void dialog_accepts() {
         QFETCH(QString, length);
         QFETCH(QString, sampling);
         QFETCH(int, n);
@@ -94,20 +92,30 @@ private slots:
         QCOMPARE(ui.f2_edit->text(), QStringLiteral("9600"));
     }
 
-    void dialog_refuses_data()
-    {
+    void dialog_refuses_data() {
         QTest::addColumn<QString>("length");
         QTest::addColumn<QString>("sampling");
         QTest::addColumn<QString>("amp_max");
-        QTest::newRow("length 1000") << "1000" << "1000" << "25";
-        QTest::newRow("length -4") << "-4" << "1000" << "25";
-        QTest::newRow("length 0") << "0" << "1000" << "25";
-        QTest::newRow("period 0.5") << "1024" << "0.5" << "25";
-        QTest::newRow("min equals max") << "1024" << "1000" << "0";
-        QTest::newRow("letters") << "many" << "1000" << "25";
+        QTest::newRow("length 1000") << "1000"
+                                     << "1000"
+                                     << "25";
+        QTest::newRow("length -4") << "-4"
+                                   << "1000"
+                                   << "25";
+        QTest::newRow("length 0") << "0"
+                                  << "1000"
+                                  << "25";
+        QTest::newRow("period 0.5") << "1024"
+                                    << "0.5"
+                                    << "25";
+        QTest::newRow("min equals max") << "1024"
+                                        << "1000"
+                                        << "0";
+        QTest::newRow("letters") << "many"
+                                 << "1000"
+                                 << "25";
     }
-    void dialog_refuses()
-    {
+    void dialog_refuses() {
         QFETCH(QString, length);
         QFETCH(QString, sampling);
         QFETCH(QString, amp_max);
@@ -128,8 +136,7 @@ private slots:
         QCOMPARE(f.program->options().length_edit->text(), length);  // the refused text stays
     }
 
-    void dialog_cancel_keeps_texts()
-    {
+    void dialog_cancel_keeps_texts() {
         ProgramFixture f;
         f.start();
         f.ui().menu_options->trigger();
@@ -142,8 +149,7 @@ private slots:
         QCOMPARE(o.depth_edit->text(), QStringLiteral("300"));
     }
 
-    void settings_round_trip()
-    {
+    void settings_round_trip() {
         ProgramFixture f;
         f.start();
         press_ok(f, {"2048", "300", "9600", "500", "0", "25"});
@@ -162,7 +168,8 @@ private slots:
         f.program.reset();
         f.log.clear();
         f.start();
-        QCOMPARE(f.log.mid(0, 3), (QStringList{"Sections: ['main_section']", "spectrum-host", "8888"}));
+        QCOMPARE(f.log.mid(0, 3),
+                 (QStringList{"Sections: ['main_section']", "spectrum-host", "8888"}));
         QCOMPARE(f.ui().IP_edit->text(), QStringLiteral("spectrum-host"));
         QCOMPARE(f.ui().waterfall_fbins, 2048);
         QCOMPARE(f.ui().waterfall.depth(), 300);
@@ -171,8 +178,7 @@ private slots:
         QCOMPARE(f.ui().t2_edit->text(), QStringLiteral("150"));
     }
 
-    void csv_round_trip()
-    {
+    void csv_round_trip() {
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
@@ -210,15 +216,15 @@ private slots:
         QCOMPARE(o.freq_offset_edit->text(), QStringLiteral("100.0"));
     }
 
-    void loaded_size_governs_reception()
-    {
+    void loaded_size_governs_reception() {
         // Write a D 300 x N 2048 file by hand, load it while running 600 x 1024,
         // then receive a frame of 2048 bytes.
         ProgramFixture f;
         QFile file("big.csv");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
-        QByteArray header = "Spectrum length,2048,Spectrum depth,300,Sampling period,20,Amplitude minimum,0,"
-                            "Amplitude maximum,25,Frequency offset,9600";
+        QByteArray header =
+            "Spectrum length,2048,Spectrum depth,300,Sampling period,20,Amplitude minimum,0,"
+            "Amplitude maximum,25,Frequency offset,9600";
         for (int i = 12; i < 2048; ++i) header += ",None";
         file.write(header + "\n");
         QByteArray row = "1.5";
@@ -244,7 +250,8 @@ private slots:
         QCOMPARE(ui.waterfall.bins(), 2048);
         QCOMPARE(ui.waterfall.at(299, 2047), 1.5);
 
-        peer->write(QByteArray(1, char(FRAME_SYNC)) + QByteArray(1024, char(255)) + QByteArray(1024, char(1)));
+        peer->write(QByteArray(1, char(FRAME_SYNC)) + QByteArray(1024, char(255)) +
+                    QByteArray(1024, char(1)));
         peer->flush();
         QTRY_COMPARE(ui.waterfall.pushes(), quint64(1));
         // Centred: the second half of the frame comes first.
@@ -253,8 +260,7 @@ private slots:
         QCOMPARE(ui.waterfall.at(1, 0), 1.5);
     }
 
-    void refused_load_changes_nothing()
-    {
+    void refused_load_changes_nothing() {
         ProgramFixture f;
         QFile file("bad.csv");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
@@ -269,8 +275,7 @@ private slots:
         QCOMPARE(f.ui().waterfall.depth(), 600);
     }
 
-    void image_export_data()
-    {
+    void image_export_data() {
         QTest::addColumn<bool>("three_d");
         QTest::addColumn<QString>("extension");
         for (const char* ext : {".png", ".jpg", ".tiff"}) {
@@ -278,8 +283,7 @@ private slots:
             QTest::newRow(qPrintable(QString("3D ") + ext)) << true << QString(ext);
         }
     }
-    void image_export()
-    {
+    void image_export() {
         QFETCH(bool, three_d);
         QFETCH(QString, extension);
         ProgramFixture f;

@@ -42,11 +42,16 @@ void SurfaceView::clear_scene() {
 
 void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& h) {
     params_ = p;
-    const int d = p.waterfall_depth;
-    const double lo = p.amp_min, hi = p.amp_max;
+    // Infinite limits are placed with finite stand-ins (see scene_limits).
+    const SceneLimits s =
+        scene_limits(p.waterfall_depth, p.waterfall_fbins, p.freq_offset, p.amp_min, p.amp_max);
+    params_.amp_min = s.amp_min;
+    params_.amp_max = s.amp_max;
+    const int d = s.depth;
+    const double lo = s.amp_min, hi = s.amp_max;
     grids_ = scene_grids(d, lo, hi);
-    labels_ = tick_labels(d, p.freq_offset, lo, hi);
-    for (auto& t : axis_titles(d, lo, hi)) labels_.push_back(std::move(t));
+    labels_ = tick_labels(d, s.freq_offset, lo, hi);
+    for (auto& t : axis_titles(d, lo, hi, s.frequency_in_bins)) labels_.push_back(std::move(t));
 
     const ScenePoint c = camera_centre(d, lo, hi);
     camera_.set_centre(QVector3D(float(c.x), float(c.y), float(c.z)));
