@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 ViewerParameters params(int depth, int bins, double amp_min = 0, double amp_max = 25) {
     ViewerParameters p;
     p.waterfall_depth = depth;
