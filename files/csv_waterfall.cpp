@@ -132,7 +132,8 @@ class LineReader {
 
 // The lines of a file, read a block at a time: only one block (or one line,
 // when a line is longer) is in memory, never the whole file beside the history
-// it is loaded into.
+// it is loaded into. A line longer than any waterfall file has, and a file
+// that changes size while it is read, end the reading as failed.
 class FileLines {
   public:
     explicit FileLines(QFile& file)
@@ -145,10 +146,15 @@ class FileLines {
     }
     size_t consumed() const { return done_ + lines_.consumed(); }
     size_t total() const { return total_; }
-    bool failed() const { return failed_; }
+    bool failed() const { return !why_.isEmpty(); }
+    // Why the reading failed, for the user.
+    QString why() const { return why_; }
+
+    // Longer than a line of 2^20 cells in the longest real-number text form.
+    static constexpr size_t max_line = size_t{64} << 20;
 
   private:
-    // Hands the next run of whole lines to lines_; false at the end or on a read error.
+    // Hands the next run of whole lines to lines_; false at the end or on a failure.
     bool refill() {
         // What lines_ had is done; an unfinished line moves to the front.
         done_ += region_;
@@ -161,13 +167,27 @@ class FileLines {
                 region_ = filled_;  // the last line may lack its line end
                 break;
             }
-            if (filled_ == buf_.size()) buf_.resize(buf_.size() * 2);
+            if (filled_ == buf_.size()) {
+                if (buf_.size() >= max_line) {
+                    why_ = QStringLiteral(
+                               "a line is longer than %1 MB; this is not a waterfall "
+                               "file.")
+                               .arg(max_line >> 20);
+                    return false;
+                }
+                buf_.resize(std::min(buf_.size() * 2, max_line));
+            }
             const qint64 got = file_.read(buf_.data() + filled_, qint64(buf_.size() - filled_));
             if (got < 0) {
-                failed_ = true;
+                why_ = file_.errorString();
                 return false;
             }
             eof_ = got == 0;
+            // A file cut or grown meanwhile would give rows that were never saved.
+            if (eof_ && done_ + filled_ != total_) {
+                why_ = QStringLiteral("the file changed while it was being read.");
+                return false;
+            }
             // Whole lines end at the last line end; only the new bytes can hold it.
             for (size_t i = filled_ + size_t(got); i > filled_; --i)
                 if (buf_[i - 1] == '\n') {
@@ -188,7 +208,7 @@ class FileLines {
     size_t region_ = 0;  // bytes of buf_ handed to lines_
     size_t done_ = 0;    // bytes of the file before buf_
     bool eof_ = false;
-    bool failed_ = false;
+    QString why_;
     LineReader lines_{std::string_view()};
 };
 
@@ -355,6 +375,6 @@ std::optional<LoadedWaterfall> read_csv(const QString& path, const ViewerParamet
     FileLines lines(file);
     auto loaded = parse_lines(lines, current, error, progress);
     if (lines.failed() && error)
-        *error = QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString());
+        *error = QStringLiteral("Cannot read \"%1\": %2").arg(path, lines.why());
     return loaded;
 }
