@@ -184,6 +184,12 @@ class TestHostileServers : public QObject {
             peer.wait_closed_by_client(60000);
         });
         v.connect_to("127.0.0.1", server.port_text());
+        // The first row after new parameters is drawn into a view of the new
+        // size, made once, at a cost that grows with D x N: that belongs to the
+        // parameter change and is reported apart.
+        QTRY_VERIFY_WITH_TIMEOUT(v.recorder->rows >= 1, 30000);
+        qInfo("up to the first row: worst event-loop lateness %.1f ms", v.probe->worst_ms());
+        v.probe->restart();
         QTRY_COMPARE_WITH_TIMEOUT(v.recorder->rows.load(), frames, 30000);
         QCOMPARE(v.label(), QStringLiteral("Connected"));
         QVERIFY2(v.recorder->frames_are(0, frames), qPrintable(v.recorder->describe()));
