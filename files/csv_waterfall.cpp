@@ -136,8 +136,11 @@ class LineReader {
 // that changes size while it is read, end the reading as failed.
 class FileLines {
   public:
+    // A small file needs no block of full size.
     explicit FileLines(QFile& file)
-        : file_(file), total_(size_t(std::max<qint64>(file.size(), 0))), buf_(read_block) {}
+        : file_(file),
+          total_(size_t(std::max<qint64>(file.size(), 0))),
+          buf_(std::clamp(total_ + 1, size_t{4096}, read_block)) {}
 
     bool next(const char*& b, const char*& e) {
         while (!lines_.next(b, e))
