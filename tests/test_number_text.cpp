@@ -60,6 +60,8 @@ class TestNumberText : public QObject {
         QTest::newRow("junk after overflow") << "1e999junk" << false << 0.0;
         QTest::newRow("junk after underflow") << "1e-400zz" << false << 0.0;
         QTest::newRow("space inside overflow") << "1e999 5" << false << 0.0;
+        // Found by fuzzing: a NUL byte after an out-of-range number.
+        QTest::newRow("NUL after underflow") << QString::fromLatin1("1e-401\0", 7) << false << 0.0;
         QTest::newRow("letters") << "abc" << false << 0.0;
         QTest::newRow("empty") << "" << false << 0.0;
         QTest::newRow("trailing junk") << "12kHz" << false << 0.0;
