@@ -50,9 +50,9 @@ void Ui_MainWindow::push_and_redraw(const std::vector<double>& row, bool from_te
 
 void Ui_MainWindow::redraw() {
     if (dimension_radio2->isChecked())
-        PlotView->update_image(waterfall);
+        feed_view([this] { PlotView->update_image(waterfall); });
     else if (dimension_radio3->isChecked())
-        threeDWidget->update_surface(waterfall);
+        feed_view([this] { threeDWidget->update_surface(waterfall); });
 }
 
 void Ui_MainWindow::row_number_set() {

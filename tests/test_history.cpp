@@ -1,7 +1,9 @@
 #include <QtTest>
 #include <cmath>
+#include <new>
 #include <vector>
 
+#include "common/history_allocation.h"
 #include "history/redraw_cadence.h"
 #include "history/waterfall_buffer.h"
 
@@ -90,6 +92,29 @@ class TestHistory : public QObject {
         QVERIFY(std::isnan(h.at(0, 2)));
         h.push_row(std::vector<double>{1, 2, 3, 4});
         QCOMPARE(h.at(0, 2), 3.0);
+    }
+
+    // Same-size storage is reused (no second history, nothing to fail); a new
+    // size that cannot be had leaves the history exactly as it was.
+    void reset_reuses_storage_or_changes_nothing() {
+        WaterfallBuffer h(4, 8);
+        h.push_row(std::vector<double>(8, 1.0));
+        history_allocation::set_test_rule([](std::size_t) { return true; });
+        h.reset(8, 4);
+        QCOMPARE(h.depth(), 8);
+        QCOMPARE(h.bins(), 4);
+        QCOMPARE(h.pushes(), quint64(0));
+        QVERIFY(std::isnan(h.at(0, 0)));
+        h.push_row(std::vector<double>(4, 2.0));
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, h.reset(64, 4));
+        history_allocation::set_test_rule({});
+        QCOMPARE(h.depth(), 8);
+        QCOMPARE(h.at(0, 3), 2.0);
+        QCOMPARE(h.row_max(0), 2.0);
+        QCOMPARE(h.pushes(), quint64(1));
+        h.reset(64, 4);
+        QCOMPARE(h.depth(), 64);
+        QVERIFY(std::isnan(h.at(63, 3)));
     }
 
     void cadence_every_row() {

@@ -5,15 +5,20 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cmath>
+#include <functional>
 
 #include "app/options_window.h"
+#include "common/history_allocation.h"
 #include "program_fixture.h"
 #include "sources/spectrum_decoder.h"
+#include "views/waterfall_image.h"
+#include "views/waterfall_plot.h"
 
 namespace {
 struct DialogTexts {
@@ -38,6 +43,48 @@ void press_ok(ProgramFixture& f, const DialogTexts& t) {
     type_into(o.amplitude_min_edit, t.amp_min);
     type_into(o.amplitude_max_edit, t.amp_max);
     QTest::mouseClick(o.options_buttonbox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+// Answers every warning box that shows while it lives, recording the titles.
+class WarningWatcher {
+  public:
+    WarningWatcher() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                titles << box->windowTitle();
+                box->accept();
+            }
+        });
+        timer_.start(10);
+    }
+    QStringList titles;
+
+  private:
+    QTimer timer_;
+};
+
+// Makes history-sized buffers fail by the given rule while it lives.
+class RefusedBuffers {
+  public:
+    explicit RefusedBuffers(std::function<bool(std::size_t)> refuse) {
+        history_allocation::set_test_rule(std::move(refuse));
+    }
+    ~RefusedBuffers() { history_allocation::set_test_rule({}); }
+    RefusedBuffers(const RefusedBuffers&) = delete;
+    RefusedBuffers& operator=(const RefusedBuffers&) = delete;
+};
+
+void write_flat_csv(const QString& path, int bins, int depth, double level) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    QByteArray header = QByteArray("Spectrum length,") + QByteArray::number(bins) +
+                        ",Spectrum depth," + QByteArray::number(depth) +
+                        ",Sampling period,20,Amplitude minimum,0,Amplitude maximum,25,"
+                        "Frequency offset,100";
+    file.write(header + "\n");
+    QByteArray row = QByteArray::number(level);
+    for (int i = 1; i < bins; ++i) row += "," + QByteArray::number(level);
+    for (int r = 0; r < depth; ++r) file.write(row + "\n");
 }
 
 QString read_all(const QString& path) {
@@ -273,6 +320,102 @@ class TestParametersAndFiles : public QObject {
         QVERIFY(!f.warning_text.isEmpty());
         QCOMPARE(f.ui().waterfall_fbins, 1024);
         QCOMPARE(f.ui().waterfall.depth(), 600);
+    }
+
+    void cancelled_load_changes_nothing_and_says_nothing() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        press_ok(f, {"8", "4", "100", "250", "-1.5", "2.25"});
+        ui.ask_save_file_name = [](QString* filter) {
+            *filter = " .csv";
+            return QStringLiteral("out.csv");
+        };
+        ui.menu_save->trigger();
+        press_ok(f, {"16", "6", "100", "250", "-1.5", "2.25"});
+        ui.waterfall.push_row(std::vector<double>(16, 3.0));
+
+        // Cancel the progress dialog as soon as it exists.
+        QTimer::singleShot(0, &ui, [&ui] {
+            if (auto* progress = ui.centralwidget->findChild<QProgressDialog*>())
+                progress->cancel();
+        });
+        WarningWatcher watcher;
+        ui.ask_open_file_name = [] { return QStringLiteral("out.csv"); };
+        ui.menu_load->trigger();
+        QTest::qWait(50);
+        QCOMPARE(watcher.titles, QStringList());
+        QCOMPARE(ui.waterfall_fbins, 16);
+        QCOMPARE(ui.waterfall.depth(), 6);
+        QCOMPARE(ui.waterfall.at(0, 0), 3.0);
+    }
+
+    // A new history that cannot be had: the warning box, and everything as it was.
+    void history_without_memory_changes_nothing_data() {
+        QTest::addColumn<bool>("from_file");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("OK in Options") << false << "Not enough memory";
+        QTest::newRow("Load file") << true << "Load file";
+    }
+    void history_without_memory_changes_nothing() {
+        QFETCH(bool, from_file);
+        QFETCH(QString, title);
+        ProgramFixture f;
+        write_flat_csv("deep.csv", 64, 400, 7.5);
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        press_ok(f, {"64", "100", "100", "250", "0", "25"});
+        ui.waterfall.push_row(std::vector<double>(64, 3.0));
+        ui.redraw();
+        // Room for this history and its copies, not for one four times as deep.
+        const RefusedBuffers refuse([](std::size_t bytes) { return bytes > 100 * 64 * 8; });
+        f.expect_warning();
+        if (from_file) {
+            ui.ask_open_file_name = [] { return QStringLiteral("deep.csv"); };
+            ui.menu_load->trigger();
+        } else {
+            press_ok(f, {"64", "400", "100", "250", "0", "25"});
+        }
+        QTRY_COMPARE(f.warning_title, title);
+        QVERIFY2(f.warning_text.contains("400 rows of 64 bins"), qPrintable(f.warning_text));
+        QCOMPARE(ui.waterfall_depth, 100);
+        QCOMPARE(ui.sampling_period, 250);
+        QCOMPARE(ui.waterfall.depth(), 100);
+        QCOMPARE(ui.waterfall.at(0, 0), 3.0);
+        QCOMPARE(ui.PlotView->image()->depth(), 100);
+        // Typed texts stay for the next try, as after refused values.
+        QCOMPARE(f.program->options().depth_edit->text(), from_file ? "100" : "400");
+    }
+
+    // A view that cannot copy the history says so once and shows no data; the
+    // history is kept, and the view catches up once there is room.
+    void view_without_memory_warns_once() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        press_ok(f, {"64", "100", "100", "250", "0", "25"});
+        ui.waterfall.push_row(std::vector<double>(64, 3.0));
+        ui.redraw();
+        QCOMPARE(ui.PlotView->image()->depth(), 100);
+        {
+            // The history of 200 rows fits; the image's float copy of it does not.
+            const RefusedBuffers refuse(
+                [](std::size_t bytes) { return bytes == 200 * 64 * sizeof(float); });
+            press_ok(f, {"64", "200", "100", "250", "0", "25"});
+            QCOMPARE(ui.waterfall.depth(), 200);
+            WarningWatcher watcher;
+            for (int i = 0; i < 3; ++i) {
+                ui.waterfall.push_row(std::vector<double>(64, 5.0));
+                ui.redraw();
+            }
+            QTRY_COMPARE(watcher.titles, QStringList{"Not enough memory"});
+            QTest::qWait(50);
+            QCOMPARE(watcher.titles.size(), 1);
+            QCOMPARE(ui.PlotView->image()->depth(), 0);
+            QCOMPARE(ui.waterfall.at(2, 0), 5.0);
+        }
+        ui.redraw();
+        QCOMPARE(ui.PlotView->image()->depth(), 200);
     }
 
     void image_export_data() {

@@ -123,8 +123,9 @@ void WaterfallPlot::configure(const ViewerParameters& p) {
 }
 
 void WaterfallPlot::update_image(const WaterfallBuffer& history) {
-    image_->set_data(history);
+    // Before the copy: a copy that fails (std::bad_alloc) leaves an empty image to show.
     request_layer_repaint(image_layer_);
+    image_->set_data(history);
 }
 
 void WaterfallPlot::attach_colorbar() {

@@ -34,6 +34,7 @@ class WaterfallPlot : public QCustomPlot {
     void setup_page(const ViewerParameters& p, const QString& colormap_name);
     void clear_items();
     void configure(const ViewerParameters& p);
+    // Throws std::bad_alloc when a history of a new size cannot be copied (see WaterfallImage).
     void update_image(const WaterfallBuffer& history);
     void attach_colorbar();
     void set_colormap(const QString& name);  // unknown names are ignored
