@@ -15,17 +15,23 @@ stage() { echo "=== $* ($((SECONDS - started)) s)"; }
 
 # Mesa's software renderer gives the 3D view a real OpenGL context under Xvfb.
 export LIBGL_ALWAYS_SOFTWARE=1
+# run_suite BUILD_DIR [ctest options...]
 run_suite() {
-  (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure) || status=1
+  local dir="$1"
+  shift
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@") || status=1
 }
 
 stage "build (gcc, warnings as errors)"
 build="$root/build/test"
 "$root/scripts/setup.sh" "$build" -DLUMARIS_WERROR=ON || exit 1
+have_clang=0
+command -v clang++ >/dev/null && have_clang=1
 stage "tests"
-run_suite "$build"
+# The soak runs once, under the sanitizers when there are any.
+if ((have_clang)); then run_suite "$build" -LE soak; else run_suite "$build"; fi
 
-if command -v clang++ >/dev/null; then
+if ((have_clang)); then
   stage "build (clang, address and undefined-behaviour sanitizers, fuzz targets)"
   san="$root/build/sanitize"
   LUMARIS_TARGETS="${LUMARIS_SANITIZE_TARGETS:-all}" "$root/scripts/setup.sh" "$san" \
@@ -39,7 +45,8 @@ if command -v clang++ >/dev/null; then
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 
   stage "tests under the sanitizers"
-  run_suite "$san"
+  # The flooding server's resident-memory bound is checked in the build above.
+  run_suite "$san" -LE flood
 
   stage "fuzzing, $fuzz_seconds s per target"
   for seeds in "$root"/fuzz/corpus/*/; do

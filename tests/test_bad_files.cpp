@@ -51,7 +51,8 @@ QByteArray csv_header(int n, int d) {
                    QByteArray::number(d) +
                    ",Sampling period,1000,Amplitude minimum,0,Amplitude maximum,25,"
                    "Frequency offset,9600";
-    for (int i = 12; i < n; ++i) h += ",None";
+    // Sizes no file could hold get no filler cells.
+    for (int i = 12; i < n && n <= 65536; ++i) h += ",None";
     return h + "\n";
 }
 
@@ -150,9 +151,9 @@ class TestBadFiles : public QObject {
         int listener = -1;
         if (kind == QLatin1String("header declaring 10^9 cells")) {
             // 65536 x 16384 cells: 8 GiB of history, each count within its own bound.
-            put_file(path, csv_header(65536, 16384).left(200) + "\n1,2,3\n");
+            put_file(path, csv_header(65536, 16384) + "1,2,3\n");
         } else if (kind == QLatin1String("header declaring 10^12 cells")) {
-            put_file(path, csv_header(1000000000, 1000).left(200) + "\n1,2,3\n");
+            put_file(path, csv_header(1000000000, 1000) + "1,2,3\n");
         } else if (kind == QLatin1String("binary garbage")) {
             put_file(path, random_bytes(1 << 16));
         } else if (kind == QLatin1String("empty")) {
