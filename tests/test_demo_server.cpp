@@ -4,48 +4,11 @@
 #include <csignal>
 #include <vector>
 
+#include "server_process.h"
 #include "tools/demo_spectrum.h"
 
-#ifndef LUMARIS_DEMO_SERVER
-#error "LUMARIS_DEMO_SERVER must name the server executable"
-#endif
-
 namespace {
-// Runs the server on a free port and reads the port from its first line.
-struct Server {
-    QProcess process;
-    quint16 port = 0;
-    QByteArray output;
-
-    bool start(const QStringList& args) {
-        process.start(LUMARIS_DEMO_SERVER, QStringList{"--port", "0"} + args);
-        if (!process.waitForStarted(5000)) return false;
-        while (!output.contains('\n')) {
-            if (!process.waitForReadyRead(5000)) return false;
-            output += process.readAllStandardOutput();
-        }
-        const QByteArray line = output.left(output.indexOf('\n'));
-        if (!line.startsWith("Listening on 127.0.0.1:")) return false;
-        port = quint16(line.mid(line.indexOf(':') + 1).split(' ').first().toUInt());
-        return port != 0;
-    }
-    // Waits until text has appeared the given number of times in the output.
-    bool wait_for_output(const QByteArray& text, int times = 1, int ms = 10000) {
-        QDeadlineTimer deadline(ms);
-        while (output.count(text) < times) {
-            if (deadline.hasExpired()) return false;
-            process.waitForReadyRead(50);
-            output += process.readAllStandardOutput();
-        }
-        return true;
-    }
-    ~Server() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-};
+using Server = ServerProcess;
 
 // Resident memory of a process in kB, from /proc; -1 if it cannot be read.
 qint64 resident_kb(qint64 pid) {
