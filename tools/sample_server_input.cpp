@@ -8,9 +8,12 @@ SampleServerInput::SampleServerInput(const QString& host, quint16 port, const QB
     : SampleInput(parent), host_(host), port_(port), commands_(commands) {
     socket_.setReadBufferSize(1 << 20);
     connect(&socket_, &QTcpSocket::readyRead, this, &SampleServerInput::on_ready_read);
-    connect(&socket_, &QTcpSocket::disconnected, this,
-            [this] { end("The sample server closed the connection"); });
-    connect(&socket_, &QTcpSocket::errorOccurred, this, [this] {
+    const auto closed = [this] {
+        end(QString("Sample server %1:%2 closed the connection").arg(host_).arg(port_));
+    };
+    connect(&socket_, &QTcpSocket::disconnected, this, closed);
+    connect(&socket_, &QTcpSocket::errorOccurred, this, [this, closed](auto error) {
+        if (error == QAbstractSocket::RemoteHostClosedError) return closed();
         end(QString("Sample server %1:%2: %3").arg(host_).arg(port_).arg(socket_.errorString()));
     });
 }
@@ -54,5 +57,6 @@ qint64 SampleServerInput::read(char* data, qint64 max) {
 }
 
 bool SampleServerInput::at_end() const {
-    return ended_ && socket_.bytesAvailable() == 0;
+    // Samples that came before the end are still taken; anything else is not.
+    return ended_ && (!streaming_ || socket_.bytesAvailable() == 0);
 }
