@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/control_help.h"
 #include "app/options_window.h"
 #include "app/settings_file.h"
 #include "common/log.h"
@@ -104,6 +105,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_,
     timer_test.setSingleShot(false);
 
     connect_signals();
+    ControlHelp::install(*this);
     test_button->hide();
     server_connect = false;
 }
