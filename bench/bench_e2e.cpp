@@ -201,7 +201,11 @@ int stream(const Options& o) {
     for (const QString& name : o.setups) setups().at(name)(program);
     if (!QTest::qWaitForWindowExposed(&program.window())) return 2;
 
-    EventCounter repaints(ui.stackedWidget->currentWidget(), QEvent::Paint);
+    // Repaints: paint events of the 2D plot, frames shown by the 3D view.
+    EventCounter plot_paints(ui.PlotView, QEvent::Paint);
+    const auto repaints = [&] {
+        return o.page == "3d" ? int(ui.threeDWidget->frames_shown()) : plot_paints.count;
+    };
     int ticks = 0;
     QObject::connect(&ui.timer_connect, &QTimer::timeout, [&] { ++ticks; });
     ui.IP_edit->setText(QStringLiteral("127.0.0.1"));
@@ -223,7 +227,7 @@ int stream(const Options& o) {
                       cpu_meter::process_ms(server_pid),
                       ui.waterfall.pushes(),
                       ticks,
-                      repaints.count};
+                      repaints()};
     };
     run_for(o.warmup_s);
     LatenessProbe probe(7);

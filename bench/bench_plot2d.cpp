@@ -51,15 +51,16 @@ struct Page {
         for (int i = 0; i < depth; ++i) push();
         plot.update_image(history);
         plot.attach_colorbar();
+        QCoreApplication::processEvents();
         settle();
     }
     void push() {
         history.push_row(rows[next]);
         next = (next + 1) % rows.size();
     }
-    // Runs the queued layer repaint, then the window's paint it asked for.
-    static void settle() {
-        QCoreApplication::processEvents();
+    // Paints at once what the pacing would paint a little later.
+    void settle() {
+        plot.flush_repaints();
         QCoreApplication::processEvents();
     }
 };
@@ -78,7 +79,7 @@ void BM_row_redraw_bar_levels(benchmark::State& state) {
         page.push();
         page.plot.update_image(page.history);
         page.plot.attach_colorbar();
-        Page::settle();
+        page.settle();
     }
     report(state, page, before);
 }
@@ -87,12 +88,12 @@ void BM_row_redraw_bar_levels(benchmark::State& state) {
 void BM_row_redraw_data_levels(benchmark::State& state) {
     Page page(int(state.range(0)), int(state.range(1)));
     page.plot.update_image(page.history);
-    Page::settle();
+    page.settle();
     const int before = page.counter.paints;
     for (auto _ : state) {
         page.push();
         page.plot.update_image(page.history);
-        Page::settle();
+        page.settle();
     }
     report(state, page, before);
 }
@@ -107,7 +108,7 @@ void BM_row_redraw_level_change(benchmark::State& state) {
         page.plot.update_image(page.history);
         flip = !flip;
         page.plot.set_colorbar_levels(flip ? 1 : 0, 25);
-        Page::settle();
+        page.settle();
     }
     report(state, page, before);
 }

@@ -2,12 +2,11 @@
 
 ImageLayer::ImageLayer(QCustomPlot* plot, const QString& name) : QCPLayer(plot, name) {}
 
-bool ImageLayer::repaint_region(const QRect& region) {
+bool ImageLayer::redraw() {
     const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
     if (!buffer || mode() != lmBuffered) return false;
     buffer->clear(Qt::transparent);
     drawToPaintBuffer();
     buffer->setInvalidated(false);
-    mParentPlot->update(region);
     return true;
 }

@@ -17,32 +17,23 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
         depth_ = bins_ = 0;
         have_data_ = false;
         values_.clear();
-        ring_ = QImage();
-        pending_rows_.clear();
+        drawn_.invalidate();
         follower_.reset();
         return;
     }
     const int added = follower_.new_rows(history);
     if (added == RingFollower::everything) {
-        if (history.depth() != depth_ || history.bins() != bins_ || ring_.isNull()) {
-            depth_ = history.depth();
-            bins_ = history.bins();
-            values_.assign(size_t(depth_) * size_t(bins_), 0.0f);
-            ring_ = QImage(bins_, depth_, QImage::Format_ARGB32_Premultiplied);
-        }
+        depth_ = history.depth();
+        bins_ = history.bins();
+        values_.resize(size_t(depth_) * size_t(bins_));
         for (int p = 0; p < depth_; ++p) copy_row(history, p);
-        recolour_all_ = true;
-        pending_rows_.clear();
+        drawn_.invalidate();
     } else {
         // The newest rows are logical 0 ... added-1.
         for (int r = 0; r < added; ++r) {
             const int p = history.physical(r);
             copy_row(history, p);
-            if (!recolour_all_) pending_rows_.push_back(p);
-        }
-        if (pending_rows_.size() >= size_t(depth_)) {
-            recolour_all_ = true;
-            pending_rows_.clear();
+            drawn_.row_changed(p);
         }
     }
     head_ = history.head();
@@ -50,7 +41,7 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
 
     double low, high;
     history.value_range(low, high);
-    if (!std::isnan(low)) levels_ = QCPRange(low, high);
+    if (!std::isnan(low)) set_levels(low, high);
 }
 
 void WaterfallImage::copy_row(const WaterfallBuffer& history, int physical_row) {
@@ -59,68 +50,29 @@ void WaterfallImage::copy_row(const WaterfallBuffer& history, int physical_row) 
     for (int c = 0; c < bins_; ++c) dst[c] = float(src[size_t(c)]);
 }
 
-void WaterfallImage::set_levels(const QCPRange& levels) {
-    levels_ = levels;
+void WaterfallImage::set_levels(double low, double high) {
+    low_ = low;
+    high_ = high;
+}
+
+QCPRange WaterfallImage::levels() const {
+    // Not through the constructor, which would put them in order.
+    QCPRange r;
+    r.lower = low_;
+    r.upper = high_;
+    return r;
 }
 
 void WaterfallImage::set_lookup_table(const QVector<QRgb>& lut) {
-    if (lut.size() != color_maps::lut_size || lut == lut_) return;
-    lut_ = lut;
-    recolour_all_ = true;
-}
-
-void WaterfallImage::colour_pending() {
-    rows_coloured_last_ = 0;
-    if (!have_data_ || lut_.isEmpty()) return;
-    // Exact comparison on purpose: any change of the levels changes some colours.
-    const bool levels_moved =
-        levels_.lower != coloured_levels_.lower || levels_.upper != coloured_levels_.upper;
-    const double low = levels_.lower;
-    const double span = levels_.upper - levels_.lower;
-    // One value everywhere (span 0) colours everything with the low end.
-    const double scale = span != 0 && std::isfinite(span) ? (color_maps::lut_size - 1) / span : 0.0;
-    if (recolour_all_ || levels_moved) {
-        for (int p = 0; p < depth_; ++p) colour_row(p, low, scale);
-        rows_coloured_last_ = depth_;
-        thin_.invalidate();
-    } else {
-        for (int p : pending_rows_) {
-            colour_row(p, low, scale);
-            thin_.row_changed(p);
-        }
-        rows_coloured_last_ = int(pending_rows_.size());
-    }
-    pending_rows_.clear();
-    recolour_all_ = false;
-    coloured_levels_ = levels_;
-}
-
-void WaterfallImage::colour_row(int physical_row, double low, double scale) {
-    const float* v = &values_[size_t(physical_row) * size_t(bins_)];
-    auto* out = reinterpret_cast<QRgb*>(ring_.scanLine(physical_row));
-    const QRgb* lut = lut_.constData();
-    constexpr float top = color_maps::lut_size - 1;
-    // Float arithmetic is plenty for 256 colours and keeps a full recolour cheap.
-    const float lo = float(low);
-    const float k = float(scale);
-    for (int c = 0; c < bins_; ++c) {
-        const float x = v[c];
-        if (x != x) {  // NaN: transparent
-            out[c] = 0;
-            continue;
-        }
-        const float t = (x - lo) * k + 0.5f;
-        // NaN t (infinite value at an infinite level) falls to the low end.
-        const int i = !(t > 0) ? 0 : t >= top ? int(top) : int(t);
-        out[c] = lut[i];
-    }
+    if (lut.size() == color_maps::lut_size) lut_ = lut;
 }
 
 void WaterfallImage::draw(QCPPainter* painter) {
-    colour_pending();
-    if (!have_data_ || !mKeyAxis || !mValueAxis) return;
+    rows_coloured_last_ = 0;
+    if (!have_data_ || !mKeyAxis || !mValueAxis || lut_.isEmpty()) return;
 
-    // Only the cells in view are drawn, so a deep zoom does not scale the whole image.
+    // Only the cells in view are coloured and drawn, so a deep zoom does not
+    // scale the whole image.
     const QCPRange xr = mKeyAxis->range();
     const QCPRange yr = mValueAxis->range();
     // Clamped as doubles first: a far-away range must not overflow an int.
@@ -131,46 +83,50 @@ void WaterfallImage::draw(QCPPainter* painter) {
     const int row1 = cell(std::ceil(yr.upper), depth_);
     if (col0 >= col1 || row0 >= row1) return;
 
-    // Many columns per pixel: draw from the thinned copy (sharp cells only; smoothing
-    // wants every column).
-    const int width = int(std::fabs(std::round(coordsToPixels(x_offset_ + col1, 0).x()) -
-                                    std::round(coordsToPixels(x_offset_ + col0, 0).x())));
-    const bool thin = !smooth_ && ThinnedRing::worth_it(col1 - col0, width);
-    const QImage& source = thin ? thin_.update(ring_, col0, col1, width) : ring_;
-    const int sx = thin ? 0 : col0;
-    const int sw = thin ? width : col1 - col0;
+    const double x0 = coordsToPixels(x_offset_ + col0, 0).x();
+    const double x1 = coordsToPixels(x_offset_ + col1, 0).x();
+    drawn_.set_columns(col0, col1, int(std::fabs(std::round(x1) - std::round(x0))));
+    drawn_.set_colours(lut_, low_, high_);
+    rows_coloured_last_ = drawn_.update(values_, depth_, bins_);
 
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
-    // Logical rows 0 ... depth-head-1 are physical rows head ... depth-1, the rest wrap to 0.
+    // Logical rows 0 ... depth-head-1 are physical rows head ... depth-1, the
+    // rest wrap to 0; image row p + 1 holds physical row p.
+    const QRectF columns(QPointF(x0, 0), QPointF(x1, 0));
     const int first_piece = depth_ - head_;
     const int a0 = row0, a1 = std::min(row1, first_piece);
-    if (a0 < a1) draw_rows(painter, a0, a1 - a0, head_ + a0, col0, col1, source, sx, sw);
+    if (a0 < a1) draw_piece(painter, a0, a1, head_ + a0 + 1, columns);
     const int b0 = std::max(row0, first_piece), b1 = row1;
-    if (b0 < b1) draw_rows(painter, b0, b1 - b0, b0 - first_piece, col0, col1, source, sx, sw);
+    if (b0 < b1) draw_piece(painter, b0, b1, b0 - first_piece + 1, columns);
     painter->restore();
 }
 
-void WaterfallImage::draw_rows(QCPPainter* painter, int first_logical, int count,
-                               int first_physical, int col0, int col1, const QImage& image,
-                               int source_x, int source_width) const {
-    const QPointF p0 = coordsToPixels(x_offset_ + col0, first_logical);
-    const QPointF p1 = coordsToPixels(x_offset_ + col1, first_logical + count);
+// Draws logical rows first ... last-1, which start at image row first_image_row,
+// between the pixel columns columns.left() and columns.right().
+void WaterfallImage::draw_piece(QCPPainter* painter, int first, int last, int first_image_row,
+                                const QRectF& columns) const {
+    const double y0 = coordsToPixels(0, first).y();
+    const double y1 = coordsToPixels(0, last).y();
+    const int w = drawn_.columns();
+    // One mapping from image to pixels for both pieces, as if the ring were
+    // one image: the pieces only differ in where they start.
+    const double sx = columns.width() / w;
+    const double sy = (y1 - y0) / (last - first);
+    const QTransform to_pixels(sx, 0, 0, sy, columns.left(), y0 - sy * first_image_row);
     // Whole pixels, so the two pieces meet without a gap or an overlap.
-    const QRectF target = QRectF(QPointF(std::round(p0.x()), std::round(p0.y())),
-                                 QPointF(std::round(p1.x()), std::round(p1.y())))
-                              .normalized();
-    const QRectF source(source_x, first_physical, source_width, count);
-    const bool flip_x = p1.x() < p0.x();
-    const bool flip_y = p1.y() < p0.y();
-    if (!flip_x && !flip_y) {
-        painter->drawImage(target, image, source);
-        return;
-    }
+    const QRectF clip = QRectF(QPointF(std::round(columns.left()), std::round(y0)),
+                               QPointF(std::round(columns.right()), std::round(y1)))
+                            .normalized();
+    // Smoothing reads one row beyond each end: the row that really lies next
+    // to it in the history (a guard row at the seam), where there is one.
+    const int above = smooth_ && first > 0 ? 1 : 0;
+    const int below = smooth_ && last < depth_ ? 1 : 0;
+    const QRectF source(0, first_image_row - above, w, last - first + above + below);
     painter->save();
-    painter->translate(target.center());
-    painter->scale(flip_x ? -1 : 1, flip_y ? -1 : 1);
-    painter->drawImage(target.translated(-target.center()), image, source);
+    painter->setClipRect(clip, Qt::IntersectClip);
+    painter->setTransform(to_pixels, true);
+    painter->drawImage(source, drawn_.image(), source);
     painter->restore();
 }
 
