@@ -556,6 +556,34 @@ class TestWaterfallPlot : public QObject {
         QCOMPARE(pictures[0], pictures[1]);
     }
 
+    // Rows arriving faster than the screen shows them are painted together:
+    // a burst of image updates is one paint, of the newest rows.
+    void repaints_are_merged() {
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        QTest::qWait(50);
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        plot.installEventFilter(&paints);
+        WaterfallBuffer h(4, 8);
+        for (int k = 0; k < 20; ++k) {
+            h.push_row(std::vector<double>(8, 10.0 * k));
+            plot.update_image(h);
+            plot.attach_colorbar();
+        }
+        QTRY_VERIFY(paints.count > 0);
+        QTest::qWait(50);
+        QCOMPARE(paints.count, 1);
+        expect_cells(plot, h, lut_of("viridis"));
+    }
+
     void rich_title_is_rendered() {
         WaterfallPlot plot;
         plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
