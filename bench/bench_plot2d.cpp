@@ -1,5 +1,6 @@
-// CPU time of one pushed row plus one redraw of the 2D page, including the
-// repaint of a 1000 x 600 plot window. Run under a display (xvfb-run).
+// CPU time (the whole process) of one pushed row plus one redraw of the 2D
+// page, including the repaint of a 1000 x 600 plot window. Run under a
+// display (xvfb-run).
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <memory>
@@ -98,8 +99,25 @@ void BM_row_redraw_data_levels(benchmark::State& state) {
     report(state, page, before);
 }
 
-// A level change on every redraw: everything is recoloured.
+// New levels on every redraw, as new data extremes bring: the rows are
+// recoloured and the view repainted. The levels alternate between the data's
+// and the bar's.
 void BM_row_redraw_level_change(benchmark::State& state) {
+    Page page(int(state.range(0)), int(state.range(1)));
+    const int before = page.counter.paints;
+    bool bar = false;
+    for (auto _ : state) {
+        page.push();
+        page.plot.update_image(page.history);
+        bar = !bar;
+        if (bar) page.plot.attach_colorbar();
+        page.settle();
+    }
+    report(state, page, before);
+}
+
+// A drag of the colour bar's end: new bar levels, the bar and the image redrawn.
+void BM_row_redraw_bar_dragged(benchmark::State& state) {
     Page page(int(state.range(0)), int(state.range(1)));
     const int before = page.counter.paints;
     bool flip = false;
@@ -125,11 +143,15 @@ void BM_whole_plot_to_pixmap(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1024, 600})->Args({4096, 2000})->Unit(benchmark::kMillisecond);
+    b->Args({1024, 600})
+        ->Args({4096, 2000})
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
 }
 }  // namespace
 
 BENCHMARK(BM_row_redraw_bar_levels)->Apply(sizes);
 BENCHMARK(BM_row_redraw_data_levels)->Apply(sizes);
 BENCHMARK(BM_row_redraw_level_change)->Apply(sizes);
+BENCHMARK(BM_row_redraw_bar_dragged)->Apply(sizes);
 BENCHMARK(BM_whole_plot_to_pixmap)->Apply(sizes);

@@ -7,6 +7,7 @@
 
 namespace {
 constexpr float inf = std::numeric_limits<float>::infinity();
+const QRgb no_value = qRgb(1, 2, 3);
 
 // A table whose colour i reads i in its blue channel.
 QVector<QRgb> numbered_lut() {
@@ -55,30 +56,41 @@ class TestDrawnRing : public QObject {
         }
     }
 
-    // Only what changed is coloured again: a new row, or everything after
-    // new levels, a new table or other columns.
+    // Only what changed is coloured again: a new row at once; after new
+    // levels, a new table or other columns, each row when it is asked for.
     void changes_are_followed() {
         const int depth = 5, bins = 64;
         std::vector<float> values = numbered_values(depth, bins);
         DrawnRing ring;
         ring.set_columns(0, bins, 32);
-        ring.set_colours(numbered_lut(), 0, 255);
-        QCOMPARE(ring.update(values, depth, bins), depth);
-        QCOMPARE(ring.update(values, depth, bins), 0);
+        ring.set_colours(numbered_lut(), 0, 255, no_value);
+        ring.update(values, depth, bins);
+        ring.colour_all();
+        QCOMPARE(ring.take_coloured_count(), depth);
+        ring.update(values, depth, bins);
+        ring.colour_all();
+        QCOMPARE(ring.take_coloured_count(), 0);
 
         std::fill_n(values.begin() + 2 * bins, bins, 7.0f);
         ring.row_changed(2);
-        QCOMPARE(ring.update(values, depth, bins), 1);
+        ring.update(values, depth, bins);
+        QCOMPARE(ring.take_coloured_count(), 1);
+        QCOMPARE(qBlue(ring.row(2)[10]), 7);
         QCOMPARE(qBlue(ring.image().pixel(10, 3)), 7);  // image row p + 1
-        QCOMPARE(qBlue(ring.image().pixel(10, 2)), ring.source_column(10));
+        QCOMPARE(qBlue(ring.row(1)[10]), ring.source_column(10));
 
-        ring.set_colours(numbered_lut(), 0, 510);  // half the colours
-        QCOMPARE(ring.update(values, depth, bins), depth);
-        QCOMPARE(qBlue(ring.image().pixel(10, 2)), (ring.source_column(10) + 1) / 2);
+        ring.set_colours(numbered_lut(), 0, 510, no_value);  // half the colours
+        ring.update(values, depth, bins);
+        QCOMPARE(ring.take_coloured_count(), 0);
+        QCOMPARE(qBlue(ring.row(1)[10]), (ring.source_column(10) + 1) / 2);
+        QCOMPARE(ring.take_coloured_count(), 1);
+        ring.colour_all();
+        QCOMPARE(ring.take_coloured_count(), depth - 1);
 
         ring.set_columns(0, 16, 32);  // zoomed in: every column
-        QCOMPARE(ring.update(values, depth, bins), depth);
+        ring.update(values, depth, bins);
         QCOMPARE(ring.image().width(), 16);
+        QCOMPARE(qBlue(ring.row(4)[5]), 3);
     }
 
     // The guard rows repeat the last physical row above the first and the
@@ -89,8 +101,9 @@ class TestDrawnRing : public QObject {
         for (int p = 0; p < depth; ++p) std::fill_n(values.begin() + p * bins, bins, 10.0f * p);
         DrawnRing ring;
         ring.set_columns(0, bins, 3);
-        ring.set_colours(numbered_lut(), 0, 255);
+        ring.set_colours(numbered_lut(), 0, 255, no_value);
         ring.update(values, depth, bins);
+        ring.colour_all();
         QCOMPARE(ring.image().height(), depth + 2);
         QCOMPARE(qBlue(ring.image().pixel(1, 0)), 30);
         QCOMPARE(qBlue(ring.image().pixel(1, depth + 1)), 0);
@@ -104,12 +117,12 @@ class TestDrawnRing : public QObject {
     }
 
     // Levels map a value to its table entry; an infinite value takes the end
-    // it lies beyond, whatever the levels, and no value is transparent.
+    // it lies beyond, whatever the levels; no value has a colour of its own.
     void colour_of_a_value_data() {
         QTest::addColumn<double>("low");
         QTest::addColumn<double>("high");
         QTest::addColumn<float>("value");
-        QTest::addColumn<int>("index");  // -1: transparent
+        QTest::addColumn<int>("index");  // -1: the colour for no value
         QTest::newRow("inside") << 0.0 << 255.0 << 100.0f << 100;
         QTest::newRow("below the low level") << 10.0 << 20.0 << -5.0f << 0;
         QTest::newRow("above the high level") << 10.0 << 20.0 << 99.0f << 255;
@@ -130,13 +143,10 @@ class TestDrawnRing : public QObject {
         const std::vector<float> values{value};
         DrawnRing ring;
         ring.set_columns(0, 1, 1);
-        ring.set_colours(numbered_lut(), low, high);
+        ring.set_colours(numbered_lut(), low, high, no_value);
         ring.update(values, 1, 1);
-        const QRgb px = ring.image().pixel(0, 1);
-        if (index < 0)
-            QCOMPARE(qAlpha(px), 0);
-        else
-            QCOMPARE(px, qRgb(0, 0, index));
+        const QRgb px = ring.row(0)[0];
+        QCOMPARE(px, index < 0 ? no_value : qRgb(0, 0, index));
     }
 };
 

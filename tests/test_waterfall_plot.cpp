@@ -48,9 +48,11 @@ void show(WaterfallPlot& plot) {
 }
 
 // Every cell's pixel is the table colour of its value (levels 0 ... 255 make
-// the value the table index), or the dark background for a cell without one.
-void expect_cells(WaterfallPlot& plot, const WaterfallBuffer& h, const QVector<QRgb>& lut) {
-    const QImage img = plot.render_to_image();
+// the value the table index), or the dark background for a cell without one;
+// in an export, or on screen.
+void expect_cells(WaterfallPlot& plot, const WaterfallBuffer& h, const QVector<QRgb>& lut,
+                  bool screen = false) {
+    const QImage img = screen ? plot.grab().toImage() : plot.render_to_image();
     for (int r = 0; r < h.depth(); ++r)
         for (int c = 0; c < h.bins(); ++c) {
             const double v = h.at(r, c);
@@ -405,6 +407,46 @@ class TestWaterfallPlot : public QObject {
                         qPrintable(QStringLiteral("push %1 row %2 block %3").arg(k).arg(r).arg(b)));
                 }
         }
+    }
+
+    // The screen shows the image from a copy drawn without a painter; it
+    // must show the same cells as an export, wrapped ring and thinned
+    // columns included.
+    void screen_shows_the_cells_data() {
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<int>("pushes");
+        QTest::newRow("cells wider than pixels") << 8 << 6;
+        QTest::newRow("ring wrapped") << 8 << 17;
+        QTest::newRow("several bins a pixel") << 4096 << 9;
+    }
+    void screen_shows_the_cells() {
+        QFETCH(int, bins);
+        QFETCH(int, pushes);
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, bins, 6, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        WaterfallBuffer h(6, bins);
+        std::vector<double> row(static_cast<size_t>(bins));
+        for (int k = 0; k < pushes; ++k) {
+            for (int c = 0; c < bins; ++c) row[size_t(c)] = ((c * 64 / bins) * 4 + k * 16) % 256;
+            if (k == 2) row[1] = NAN;
+            h.push_row(row);
+        }
+        plot.update_image(h);
+        plot.attach_colorbar();
+        plot.flush_repaints();
+        if (bins <= 8) {
+            expect_cells(plot, h, lut_of("viridis"), true);
+            return;
+        }
+        // Thinned: blocks of 64 columns share a value; look at block centres.
+        const QImage img = plot.grab().toImage();
+        const auto lut = lut_of("viridis");
+        for (int r = 0; r < 6; ++r)
+            for (int b = 0; b < 64; ++b)
+                QVERIFY2(cell_pixel(plot, img, r, b * 64 + 32) == lut[int(h.at(r, b * 64 + 32))],
+                         qPrintable(QStringLiteral("row %1 block %2").arg(r).arg(b)));
     }
 
     void histories_without_spread() {

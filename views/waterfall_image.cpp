@@ -67,9 +67,10 @@ void WaterfallImage::set_lookup_table(const QVector<QRgb>& lut) {
     if (lut.size() == color_maps::lut_size) lut_ = lut;
 }
 
-void WaterfallImage::draw(QCPPainter* painter) {
+std::optional<WaterfallImage::Visible> WaterfallImage::prepare() {
     rows_coloured_last_ = 0;
-    if (!have_data_ || !mKeyAxis || !mValueAxis || lut_.isEmpty()) return;
+    drawn_.take_coloured_count();
+    if (!have_data_ || !mKeyAxis || !mValueAxis || lut_.isEmpty()) return std::nullopt;
 
     // Only the cells in view are coloured and drawn, so a deep zoom does not
     // scale the whole image.
@@ -77,29 +78,81 @@ void WaterfallImage::draw(QCPPainter* painter) {
     const QCPRange yr = mValueAxis->range();
     // Clamped as doubles first: a far-away range must not overflow an int.
     auto cell = [](double v, int n) { return int(std::clamp(v, 0.0, double(n))); };
-    const int col0 = cell(std::floor(xr.lower - x_offset_), bins_);
-    const int col1 = cell(std::ceil(xr.upper - x_offset_), bins_);
-    const int row0 = cell(std::floor(yr.lower), depth_);
-    const int row1 = cell(std::ceil(yr.upper), depth_);
-    if (col0 >= col1 || row0 >= row1) return;
+    Visible v;
+    v.col0 = cell(std::floor(xr.lower - x_offset_), bins_);
+    v.col1 = cell(std::ceil(xr.upper - x_offset_), bins_);
+    v.row0 = cell(std::floor(yr.lower), depth_);
+    v.row1 = cell(std::ceil(yr.upper), depth_);
+    if (v.col0 >= v.col1 || v.row0 >= v.row1) return std::nullopt;
 
-    const double x0 = coordsToPixels(x_offset_ + col0, 0).x();
-    const double x1 = coordsToPixels(x_offset_ + col1, 0).x();
-    drawn_.set_columns(col0, col1, int(std::fabs(std::round(x1) - std::round(x0))));
-    drawn_.set_colours(lut_, low_, high_);
-    rows_coloured_last_ = drawn_.update(values_, depth_, bins_);
+    v.x0 = coordsToPixels(x_offset_ + v.col0, 0).x();
+    v.x1 = coordsToPixels(x_offset_ + v.col1, 0).x();
+    drawn_.set_columns(v.col0, v.col1, int(std::fabs(std::round(v.x1) - std::round(v.x0))));
+    drawn_.set_colours(lut_, low_, high_, no_value_);
+    drawn_.update(values_, depth_, bins_);
+    return v;
+}
 
+void WaterfallImage::draw(QCPPainter* painter) {
+    const auto v = prepare();
+    if (!v) return;
+    drawn_.colour_all();
+    rows_coloured_last_ = drawn_.take_coloured_count();
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
     // Logical rows 0 ... depth-head-1 are physical rows head ... depth-1, the
     // rest wrap to 0; image row p + 1 holds physical row p.
-    const QRectF columns(QPointF(x0, 0), QPointF(x1, 0));
+    const QRectF columns(QPointF(v->x0, 0), QPointF(v->x1, 0));
     const int first_piece = depth_ - head_;
-    const int a0 = row0, a1 = std::min(row1, first_piece);
+    const int a0 = v->row0, a1 = std::min(v->row1, first_piece);
     if (a0 < a1) draw_piece(painter, a0, a1, head_ + a0 + 1, columns);
-    const int b0 = std::max(row0, first_piece), b1 = row1;
+    const int b0 = std::max(v->row0, first_piece), b1 = v->row1;
     if (b0 < b1) draw_piece(painter, b0, b1, b0 - first_piece + 1, columns);
     painter->restore();
+}
+
+bool WaterfallImage::draw_sharp(QImage& image, const QRect& region, QRgb background) {
+    if (smooth_ || image.format() != QImage::Format_RGB32 || image.devicePixelRatio() != 1 ||
+        image.size() != region.size())
+        return false;
+    image.fill(background);
+    const auto v = prepare();
+    if (!v) return true;
+    const double y_top = coordsToPixels(0, 0).y();
+    const double row_height = coordsToPixels(0, 1).y() - y_top;
+    const int w = drawn_.columns();
+    const double column_width = (v->x1 - v->x0) / w;
+    if (!(row_height > 0) || !(column_width > 0)) return false;  // flipped axes: the painter's job
+    // As a painter clips a layerable, and as draw() places the cells: whole
+    // pixels at the edges, each pixel showing the cell under its centre.
+    const QRect clip =
+        clipRect().translated(0, -1) & region &
+        QRect(QPoint(int(std::round(v->x0)), int(std::round(coordsToPixels(0, v->row0).y()))),
+              QPoint(int(std::round(v->x1)) - 1,
+                     int(std::round(coordsToPixels(0, v->row1).y())) - 1));
+    if (clip.isEmpty()) return true;
+    columns_.resize(size_t(clip.width()));
+    bool identity = true;
+    for (int x = clip.left(); x <= clip.right(); ++x) {
+        const int j = std::clamp(int(std::floor((x + 0.5 - v->x0) / column_width)), 0, w - 1);
+        columns_[size_t(x - clip.left())] = j;
+        identity = identity && j == columns_[0] + (x - clip.left());
+    }
+    for (int y = clip.top(); y <= clip.bottom(); ++y) {
+        const int r =
+            std::clamp(int(std::floor((y + 0.5 - y_top) / row_height)), v->row0, v->row1 - 1);
+        int p = head_ + r;
+        if (p >= depth_) p -= depth_;
+        const QRgb* in = drawn_.row(p);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y - region.top())) +
+                    (clip.left() - region.left());
+        if (identity)
+            std::copy_n(in + columns_[0], columns_.size(), out);
+        else
+            for (size_t i = 0; i < columns_.size(); ++i) out[i] = in[columns_[i]];
+    }
+    rows_coloured_last_ = drawn_.take_coloured_count();
+    return true;
 }
 
 // Draws logical rows first ... last-1, which start at image row first_image_row,

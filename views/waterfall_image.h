@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 #include <QVector>
+#include <optional>
 #include <vector>
 
 #include "history/ring_follower.h"
@@ -18,7 +19,8 @@ class WaterfallBuffer;
 // image is drawn, so levels set twice between two draws (data levels, then
 // the bar's) cost nothing extra. The ring is drawn in two pieces at its seam,
 // under one mapping, so they meet without a seam, smoothed or not. NaN cells
-// are transparent; infinite ones take the colour map's end they lie beyond.
+// take the background's colour, so the image is opaque; infinite ones take
+// the colour map's end they lie beyond.
 class WaterfallImage : public QCPAbstractPlottable {
     Q_OBJECT
   public:
@@ -36,6 +38,8 @@ class WaterfallImage : public QCPAbstractPlottable {
 
     // lut_size opaque colours, low to high.
     void set_lookup_table(const QVector<QRgb>& lut);
+    // Cells without a value take this colour (the plot's background).
+    void set_no_value_colour(QRgb colour) { no_value_ = colour; }
 
     void set_x_offset(double x) { x_offset_ = x; }
     double x_offset() const { return x_offset_; }
@@ -50,6 +54,13 @@ class WaterfallImage : public QCPAbstractPlottable {
     // Rows coloured by the last draw.
     int rows_coloured_last() const { return rows_coloured_last_; }
 
+    // Draws the image with sharp cells straight into image, whose pixels are
+    // the widget's pixels in region, over background: what draw() paints,
+    // without a painter, so rows are copied rather than scaled. False (and
+    // nothing drawn) where it cannot: smoothing, a device pixel ratio, an
+    // image of another size or format.
+    bool draw_sharp(QImage& image, const QRect& region, QRgb background);
+
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
     QCPRange getKeyRange(bool& foundRange,
@@ -62,6 +73,13 @@ class WaterfallImage : public QCPAbstractPlottable {
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
   private:
+    // The visible cells and where their columns land, with the colours
+    // brought up to date; nothing when no cell is visible.
+    struct Visible {
+        int col0, col1, row0, row1;
+        double x0, x1;  // pixels of the columns' left and right edges
+    };
+    std::optional<Visible> prepare();
     void copy_row(const WaterfallBuffer& history, int physical_row);
     void draw_piece(QCPPainter* painter, int first, int last, int first_image_row,
                     const QRectF& columns) const;
@@ -73,9 +91,11 @@ class WaterfallImage : public QCPAbstractPlottable {
     RingFollower follower_;
     std::vector<float> values_;  // physical ring, depth_ x bins_
     DrawnRing drawn_;
+    std::vector<int> columns_;  // image column per pixel, for draw_sharp
 
     double low_ = 0.0, high_ = 1.0;
     QVector<QRgb> lut_;
+    QRgb no_value_ = 0xff000000;
     int rows_coloured_last_ = 0;
 
     double x_offset_ = 0.0;

@@ -17,6 +17,8 @@
 
 namespace {
 const QColor dark_background(0, 0, 0);
+// How far into the view the axes draw (inward ticks), with room to spare.
+constexpr int edge = 8;
 const QColor axis_colour(210, 210, 210);
 
 const QString x_text = QStringLiteral("Frequency Offset");
@@ -50,6 +52,7 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     image_layer_->setMode(QCPLayer::lmBuffered);
     image_ = new WaterfallImage(xAxis, yAxis);
     image_->setLayer(image_layer_);
+    image_->set_no_value_colour(dark_background.rgb());
     xAxis->grid()->setVisible(false);
     yAxis->grid()->setVisible(false);
 
@@ -82,7 +85,11 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
     colorbar_->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
 
-    connect(this, &QCustomPlot::afterReplot, this, [this] { painted_once_ = true; });
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        painted_once_ = true;
+        view_image_stale_ = true;
+        draws_inside_view_.clear();
+    });
     set_colormap(QStringLiteral("viridis"));
 }
 
@@ -303,14 +310,84 @@ void WaterfallPlot::request_overlay_repaint() {
     request_layer_repaint(layer(QStringLiteral("overlay")));
 }
 
+QRect WaterfallPlot::view_rect() const {
+    return axisRect()->rect().adjusted(-1, -1, 1, 1);
+}
+
 void WaterfallPlot::repaint_image_layer() {
     // Only the view shows the image: the rest of the window need not be
     // recomposited. Painted at once, so that the scheduler sees its cost.
-    const QRect view = axisRect()->rect().adjusted(-1, -1, 1, 1);
-    if (image_layer_->redraw())
-        repaint(view);
-    else
-        replot();
+    const QRect view = view_rect();
+    draw_view_image(view);
+    repaint(view);
+}
+
+void WaterfallPlot::draw_view_image(const QRect& view) {
+    const qreal dpr = devicePixelRatioF();
+    if (view_image_.size() != view.size() * dpr || view_image_.format() != QImage::Format_RGB32)
+        view_image_ = QImage(view.size() * dpr, QImage::Format_RGB32);
+    view_image_.setDevicePixelRatio(dpr);
+    // The image is the only thing on its layer.
+    if (!image_->draw_sharp(view_image_, view, mBackgroundBrush.color().rgb()))
+        image_layer_->draw_region(view_image_, view, mBackgroundBrush);
+    view_image_stale_ = false;
+}
+
+// QCustomPlot's paint, except that the image comes from view_image_, opaque,
+// and when only the view is painted (a new image) the buffers above it are
+// blended only where they draw something, usually just along its edges.
+void WaterfallPlot::paintEvent(QPaintEvent* event) {
+    const qsizetype image_buffer = mPaintBuffers.indexOf(image_layer_->paint_buffer());
+    if (image_buffer < 0) {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    QCPPainter painter(this);
+    if (!painter.isActive()) return;
+    const QRect view = view_rect();
+    const bool only_view = view.contains(event->rect());
+    if (view_image_stale_) draw_view_image(view);
+    if (!only_view) {
+        if (mBackgroundBrush.style() != Qt::NoBrush) painter.fillRect(mViewport, mBackgroundBrush);
+        drawBackground(&painter);
+        for (qsizetype i = 0; i < image_buffer; ++i) mPaintBuffers[i]->draw(&painter);
+        // Layers above may have changed: look again at the next image-only paint.
+        draws_inside_view_.clear();
+    } else if (draws_inside_view_.size() != mPaintBuffers.size()) {
+        find_layers_inside_view(image_buffer);
+    }
+    painter.drawImage(view.topLeft(), view_image_);
+    const QRegion edges = QRegion(view).subtracted(view.adjusted(edge, edge, -edge, -edge));
+    for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
+        if (only_view && !draws_inside_view_[i])
+            painter.setClipRegion(edges);
+        else
+            painter.setClipping(false);
+        mPaintBuffers[i]->draw(&painter);
+    }
+}
+
+void WaterfallPlot::find_layers_inside_view(qsizetype image_buffer) {
+    const QRect view = view_rect();
+    const QRect inside = view.adjusted(edge, edge, -edge, -edge);
+    draws_inside_view_.fill(true, mPaintBuffers.size());
+    if (inside.isEmpty()) return;
+    QImage probe(inside.size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    probe.setDevicePixelRatio(devicePixelRatioF());
+    for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
+        probe.fill(Qt::transparent);
+        {
+            QCPPainter p(&probe);
+            p.translate(-inside.topLeft());
+            mPaintBuffers[i]->draw(&p);
+        }
+        bool any = false;
+        for (int y = 0; y < probe.height() && !any; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+            any = std::any_of(line, line + probe.width(), [](QRgb px) { return qAlpha(px) != 0; });
+        }
+        draws_inside_view_[i] = any;
+    }
 }
 
 void WaterfallPlot::mousePressEvent(QMouseEvent* event) {

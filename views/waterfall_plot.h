@@ -77,6 +77,7 @@ class WaterfallPlot : public QCustomPlot {
     void request_overlay_repaint();
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -96,6 +97,9 @@ class WaterfallPlot : public QCustomPlot {
     void request_layer_repaint(QCPLayer* layer);
     void paint_pending_layers();
     void repaint_image_layer();
+    QRect view_rect() const;
+    void draw_view_image(const QRect& view);
+    void find_layers_inside_view(qsizetype image_buffer);
     void apply_antialiasing();
 
     WaterfallImage* image_ = nullptr;
@@ -106,6 +110,13 @@ class WaterfallPlot : public QCustomPlot {
     ImageLayer* image_layer_ = nullptr;
     QList<QPointer<QCPLayer>> pending_layers_;
     PaintScheduler* repaints_ = nullptr;
+    // The view as the image layer draws it, shown instead of its paint buffer.
+    QImage view_image_;
+    bool view_image_stale_ = true;
+    // Per paint buffer above the image: whether it draws anything inside the
+    // view away from its edges (where the axes' ticks reach in); unknown
+    // (empty) after anything but an image repaint.
+    QVector<bool> draws_inside_view_;
     bool painted_once_ = false;
     bool clamping_ = false;
 
