@@ -54,6 +54,13 @@ const std::map<QString, Setup>& setups() {
              QWidget* plot = p.ui().PlotView;
              QTest::mouseMove(plot, QPoint(plot->width() / 2, plot->height() / 2));
          }},
+        // The 3D page shown once and left: the 2D page must not pay for it.
+        {QStringLiteral("visit3d"),
+         [](Program& p) {
+             QTest::mouseClick(p.ui().dimension_radio3, Qt::LeftButton);
+             QTest::qWait(1000);
+             QTest::mouseClick(p.ui().dimension_radio2, Qt::LeftButton);
+         }},
         {QStringLiteral("interpolation"),
          [](Program& p) { QTest::mouseClick(p.ui().interpolation_checkbox, Qt::LeftButton); }},
     };
@@ -278,7 +285,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption seconds("seconds", "Seconds measured.", "s", "10");
     const QCommandLineOption server("server", "The demo server program.", "path",
                                     LUMARIS_DEMO_SERVER);
-    const QCommandLineOption setup("setup", "A named set-up (cursor, interpolation); repeatable.",
+    const QCommandLineOption setup("setup", "A named set-up (cursor, interpolation, visit3d); repeatable.",
                                    "name");
     const QCommandLineOption empty("empty", "Start from an empty history instead of a full one.");
     const QCommandLineOption start("startup",

@@ -49,6 +49,8 @@ run_case() {  # label, bench_e2e arguments...
 run_case "2D, N 1024, D 600, 100/s" --page 2d --bins 1024 --depth 600 --fps 100 "$@"
 run_case "2D, N 4096, D 2000, 100/s" --page 2d --bins 4096 --depth 2000 --fps 100 "$@"
 run_case "2D, N 1024, D 600, 500/s" --page 2d --bins 1024 --depth 600 --fps 500 "$@"
+run_case "2D, N 1024, D 600, 100/s, 3D page shown before" --page 2d --bins 1024 --depth 600 \
+  --fps 100 --setup visit3d "$@"
 run_case "3D, N 1024, D 600, 100/s" --page 3d --bins 1024 --depth 600 --fps 100 "$@"
 run_case "3D, N 4096, D 2000, 100/s" --page 3d --bins 4096 --depth 2000 --fps 100 "$@"
 echo
@@ -65,7 +67,8 @@ echo "Component benchmarks (CPU time, median of 3):"
 filter='--benchmark_repetitions=3 --benchmark_report_aggregates_only=true'
 "$build/bench/bench_plot2d" --benchmark_filter='level_change|data_levels' $filter 2>/dev/null |
   grep -E '_median' || true
-"$build/bench/bench_scene3d" --benchmark_filter='frame_cpu' $filter 2>/dev/null | grep -E '_median' || true
+"$build/bench/bench_scene3d" --benchmark_filter='frame_cpu/.*/1000/760' $filter 2>/dev/null |
+  grep -E '_median' || true
 "$build/bench/bench_history" $filter 2>/dev/null | grep -E '_median' || true
 echo
 echo "Load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -311,7 +311,8 @@ void WaterfallPlot::request_overlay_repaint() {
 }
 
 QRect WaterfallPlot::view_rect() const {
-    return axisRect()->rect().adjusted(-1, -1, 1, 1);
+    // The image's own axis rect, whatever other rects the plot may hold.
+    return image_->keyAxis()->axisRect()->rect().adjusted(-1, -1, 1, 1);
 }
 
 void WaterfallPlot::repaint_image_layer() {
