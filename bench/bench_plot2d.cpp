@@ -1,5 +1,6 @@
-// CPU time of one pushed row plus one redraw of the 2D page, including the
-// repaint of a 1000 x 600 plot window. Run under a display (xvfb-run).
+// CPU time (the whole process) of one pushed row plus one redraw of the 2D
+// page, including the repaint of a 1000 x 600 plot window. Run under a
+// display (xvfb-run).
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <memory>
@@ -51,15 +52,16 @@ struct Page {
         for (int i = 0; i < depth; ++i) push();
         plot.update_image(history);
         plot.attach_colorbar();
+        QCoreApplication::processEvents();
         settle();
     }
     void push() {
         history.push_row(rows[next]);
         next = (next + 1) % rows.size();
     }
-    // Runs the queued layer repaint, then the window's paint it asked for.
-    static void settle() {
-        QCoreApplication::processEvents();
+    // Paints at once what the pacing would paint a little later.
+    void settle() {
+        plot.flush_repaints();
         QCoreApplication::processEvents();
     }
 };
@@ -78,7 +80,7 @@ void BM_row_redraw_bar_levels(benchmark::State& state) {
         page.push();
         page.plot.update_image(page.history);
         page.plot.attach_colorbar();
-        Page::settle();
+        page.settle();
     }
     report(state, page, before);
 }
@@ -87,18 +89,35 @@ void BM_row_redraw_bar_levels(benchmark::State& state) {
 void BM_row_redraw_data_levels(benchmark::State& state) {
     Page page(int(state.range(0)), int(state.range(1)));
     page.plot.update_image(page.history);
-    Page::settle();
+    page.settle();
     const int before = page.counter.paints;
     for (auto _ : state) {
         page.push();
         page.plot.update_image(page.history);
-        Page::settle();
+        page.settle();
     }
     report(state, page, before);
 }
 
-// A level change on every redraw: everything is recoloured.
+// New levels on every redraw, as new data extremes bring: the rows are
+// recoloured and the view repainted. The levels alternate between the data's
+// and the bar's.
 void BM_row_redraw_level_change(benchmark::State& state) {
+    Page page(int(state.range(0)), int(state.range(1)));
+    const int before = page.counter.paints;
+    bool bar = false;
+    for (auto _ : state) {
+        page.push();
+        page.plot.update_image(page.history);
+        bar = !bar;
+        if (bar) page.plot.attach_colorbar();
+        page.settle();
+    }
+    report(state, page, before);
+}
+
+// A drag of the colour bar's end: new bar levels, the bar and the image redrawn.
+void BM_row_redraw_bar_dragged(benchmark::State& state) {
     Page page(int(state.range(0)), int(state.range(1)));
     const int before = page.counter.paints;
     bool flip = false;
@@ -107,7 +126,7 @@ void BM_row_redraw_level_change(benchmark::State& state) {
         page.plot.update_image(page.history);
         flip = !flip;
         page.plot.set_colorbar_levels(flip ? 1 : 0, 25);
-        Page::settle();
+        page.settle();
     }
     report(state, page, before);
 }
@@ -124,11 +143,15 @@ void BM_whole_plot_to_pixmap(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1024, 600})->Args({4096, 2000})->Unit(benchmark::kMillisecond);
+    b->Args({1024, 600})
+        ->Args({4096, 2000})
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
 }
 }  // namespace
 
 BENCHMARK(BM_row_redraw_bar_levels)->Apply(sizes);
 BENCHMARK(BM_row_redraw_data_levels)->Apply(sizes);
 BENCHMARK(BM_row_redraw_level_change)->Apply(sizes);
+BENCHMARK(BM_row_redraw_bar_dragged)->Apply(sizes);
 BENCHMARK(BM_whole_plot_to_pixmap)->Apply(sizes);

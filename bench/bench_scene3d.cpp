@@ -1,14 +1,16 @@
-// Frame cost of the 3D page as the history grows: one new row, the surface
-// update and one repaint of an 800 x 600 view, at N 1024 for D 600 and
-// D 4000. Only the new row is uploaded and the mesh is thinned to the
-// widget's pixels, so both depths should cost about the same. Run under a
-// display (xvfb-run -a). Real time includes the rasteriser's own threads.
+// Frame cost of the 3D page: one new row, the surface update and one frame
+// shown on screen. CPU time is the whole process (the render thread and the
+// software rasteriser's threads included). Cases: the start view at the
+// window size the end-to-end table uses (1000 x 760) for N 1024 / D 600 and
+// N 4096 / D 2000; D 4000 against D 600 at 800 x 600, which should cost
+// about the same (only new rows are pooled, the mesh is thinned to the
+// view's pixels); and a 64 x 48 view, where what is left is the cost of
+// following the history, which must not grow with D. Run under a display
+// (xvfb-run -a) with LIBGL_ALWAYS_SOFTWARE=1.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QWindow>
+#include <QTest>
 #include <memory>
 #include <vector>
 
@@ -19,8 +21,6 @@
 
 namespace {
 
-constexpr int bins = 1024;
-
 struct Scene {
     ViewerParameters params;
     WaterfallBuffer history;
@@ -28,11 +28,11 @@ struct Scene {
     std::unique_ptr<SurfaceView> view;
     size_t next = 0;
 
-    explicit Scene(int depth, QSize size = QSize(800, 600)) : history(depth, bins) {
+    Scene(int depth, int bins, QSize size) : history(depth, bins) {
         params.waterfall_depth = depth;
         params.waterfall_fbins = bins;
         TestGenerator gen(3);
-        rows.assign(64, std::vector<double>(bins));
+        rows.assign(64, std::vector<double>(size_t(bins)));
         for (auto& r : rows) gen.make_row(r, params.amp_min, params.amp_max);
         for (int i = 0; i < depth; ++i) history.push_row(rows[size_t(i) % rows.size()]);
         view = std::make_unique<SurfaceView>();
@@ -40,66 +40,68 @@ struct Scene {
         view->set_colour_coefficients(params.amp_min, params.amp_max);
         view->build_scene(params, history);
         view->show();
-        while (!view->windowHandle() || !view->windowHandle()->isExposed())
-            QApplication::processEvents();
-        QObject::connect(view.get(), &QOpenGLWidget::frameSwapped, [this] { ++frames; });
+        (void)QTest::qWaitForWindowExposed(view.get());
         frame();
     }
 
-    // Asks for a repaint and returns once the frame is drawn and shown.
+    // One new row, then wait until its frame is on screen.
     void frame() {
-        const int before = frames;
-        view->update();
-        while (frames == before) QApplication::processEvents(QEventLoop::AllEvents);
-        view->makeCurrent();
-        view->context()->functions()->glFinish();
-        view->doneCurrent();
+        const auto before = view->frames_shown();
+        history.push_row(rows[next++ % rows.size()]);
+        view->update_surface(history);
+        while (!view->wait_for_frames_beyond(before, 1000)) QApplication::processEvents();
     }
-
-    int frames = 0;
 };
 
-// Args: D, view width, view height. In the small view both depths draw the
-// same few cells, so what is left is the cost of following the history,
-// which must not grow with D.
+// Args: D, N, view width, view height.
 void row_update_and_frame(benchmark::State& state) {
-    Scene s(int(state.range(0)), QSize(int(state.range(1)), int(state.range(2))));
-    for (auto _ : state) {
-        s.history.push_row(s.rows[s.next++ % s.rows.size()]);
-        s.view->update_surface(s.history);
-        s.frame();
-    }
+    Scene s(int(state.range(0)), int(state.range(1)),
+            QSize(int(state.range(2)), int(state.range(3))));
+    for (auto _ : state) s.frame();
     const QSize mesh = s.view->mesh_size();
     state.counters["mesh_rows"] = mesh.height();
     state.counters["mesh_columns"] = mesh.width();
 }
 BENCHMARK(row_update_and_frame)
-    ->Args({600, 800, 600})
-    ->Args({4000, 800, 600})
-    ->Args({600, 64, 48})
-    ->Args({4000, 64, 48})
+    ->Name("frame_cpu")
+    ->Args({600, 1024, 1000, 760})
+    ->Args({2000, 4096, 1000, 760})
+    ->Args({600, 1024, 800, 600})
+    ->Args({4000, 1024, 800, 600})
+    ->Args({600, 1024, 64, 48})
+    ->Args({4000, 1024, 64, 48})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->MeasureProcessCPUTime();
 
+// An export: the frame drawn offscreen and read back.
 void row_update_and_grab(benchmark::State& state) {
-    Scene s(int(state.range(0)));
+    Scene s(int(state.range(0)), 1024, QSize(800, 600));
     for (auto _ : state) {
         s.history.push_row(s.rows[s.next++ % s.rows.size()]);
         s.view->update_surface(s.history);
         benchmark::DoNotOptimize(s.view->capture_frame());
     }
 }
-BENCHMARK(row_update_and_grab)->Arg(600)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(row_update_and_grab)
+    ->Arg(600)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
-// For contrast: a history rewritten in place forces the whole texture up.
+// For contrast: a history rewritten in place is pooled again as a whole.
 void full_update_and_frame(benchmark::State& state) {
-    Scene s(int(state.range(0)));
+    Scene s(int(state.range(0)), 1024, QSize(800, 600));
     for (auto _ : state) {
+        const auto before = s.view->frames_shown();
         s.history.set_row(0, s.rows[s.next++ % s.rows.size()]);
         s.view->update_surface(s.history);
-        s.frame();
+        while (!s.view->wait_for_frames_beyond(before, 1000)) QApplication::processEvents();
     }
 }
-BENCHMARK(full_update_and_frame)->Arg(600)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(full_update_and_frame)
+    ->Arg(600)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace

@@ -40,11 +40,11 @@ double value_of(std::uint8_t b) {
     }
 }
 
-// Smallest and largest non-NaN value, NaN when there is none.
+// Smallest and largest finite value, NaN when there is none.
 void extremes(const std::vector<double>& v, double& low, double& high) {
     low = high = kNaN;
     for (double x : v) {
-        if (std::isnan(x)) continue;
+        if (!std::isfinite(x)) continue;
         if (std::isnan(low) || x < low) low = x;
         if (std::isnan(high) || x > high) high = x;
     }

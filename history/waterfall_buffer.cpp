@@ -98,14 +98,16 @@ void WaterfallBuffer::update_extremes(int p) {
 }
 
 void WaterfallBuffer::set_extremes(int p, const double* v, int count) {
-    // Comparisons with NaN are false, so NaN cells never win. Four running
+    // Only finite values count: one infinite cell must not stretch the levels
+    // over an infinite range. Comparisons with NaN are false, so NaN cells
+    // never win, and the bounds below keep the infinities out. Four running
     // extremes in registers keep the loop off one long chain of compares.
     constexpr double kInf = std::numeric_limits<double>::infinity();
     double lo0 = kInf, lo1 = kInf, lo2 = kInf, lo3 = kInf;
     double hi0 = -kInf, hi1 = -kInf, hi2 = -kInf, hi3 = -kInf;
     const auto step = [](double x, double& lo, double& hi) {
-        lo = x < lo ? x : lo;
-        hi = x > hi ? x : hi;
+        lo = x < lo && x > -kInf ? x : lo;
+        hi = x > hi && x < kInf ? x : hi;
     };
     int c = 0;
     for (; c + 4 <= count; c += 4) {
@@ -117,7 +119,7 @@ void WaterfallBuffer::set_extremes(int p, const double* v, int count) {
     for (; c < count; ++c) step(v[c], lo0, hi0);
     const double low = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
     const double high = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
-    const bool any = low <= high;  // false only when every cell is NaN
+    const bool any = low <= high;  // false only when no cell is finite
     row_min_[size_t(p)] = any ? low : kNaN;
     row_max_[size_t(p)] = any ? high : kNaN;
 }

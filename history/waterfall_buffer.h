@@ -42,12 +42,12 @@ class WaterfallBuffer {
     // Replaces logical row r (used when a file is loaded).
     void set_row(int r, std::span<const double> values);
 
-    // Smallest and largest non-NaN value of logical row r; NaN when it has none.
+    // Smallest and largest finite value of logical row r; NaN when it has none.
     double row_min(int r) const { return row_min_[size_t(physical(r))]; }
     double row_max(int r) const { return row_max_[size_t(physical(r))]; }
 
-    // Smallest and largest non-NaN value of the whole history, O(D).
-    // Both are NaN when the history holds no value.
+    // Smallest and largest finite value of the whole history, O(D).
+    // Both are NaN when the history holds no finite value.
     void value_range(double& low, double& high) const;
 
     // Ring view for incremental consumers.

@@ -48,7 +48,8 @@ class TestHistory : public QObject {
     }
 
     // The row extremes are gathered in several lanes with a tail; the winners
-    // sit in different lanes and in the tail, NaN cells anywhere are ignored.
+    // sit in different lanes and in the tail, NaN and infinite cells anywhere
+    // are ignored.
     void row_extremes_data() {
         QTest::addColumn<QList<double>>("row");
         QTest::addColumn<double>("low");
@@ -62,7 +63,11 @@ class TestHistory : public QObject {
             << QList<double>{NAN, 1, 2, 3, 4, NAN, NAN} << 1.0 << 4.0;
         QTest::newRow("one value among NaN")
             << QList<double>{NAN, NAN, NAN, NAN, NAN, -3, NAN} << -3.0 << -3.0;
-        QTest::newRow("infinities") << QList<double>{1, inf, 2, -inf, 3} << -inf << inf;
+        QTest::newRow("infinities left out") << QList<double>{1, inf, 2, -inf, 3} << 1.0 << 3.0;
+        QTest::newRow("infinities in every lane and the tail")
+            << QList<double>{inf, -inf, inf, -inf, 4, inf} << 4.0 << 4.0;
+        QTest::newRow("only infinities")
+            << QList<double>{inf, -inf, NAN} << double(NAN) << double(NAN);
         QTest::newRow("all NaN") << QList<double>{NAN, NAN, NAN, NAN, NAN} << double(NAN)
                                  << double(NAN);
     }

@@ -189,10 +189,11 @@ class TestSurfaceView : public QObject {
         const QImage frame = view->capture_frame();
 
         int checked = 0;
-        for (int r = 2; r + 2 < depth; ++r) {
+        for (int r = 3; r + 3 < depth; ++r) {
             const double v = h.at(r, 0);
-            // Rows inside a block, where the surface is flat.
-            if (std::isnan(v) || h.at(r - 2, 0) != v || h.at(r + 2, 0) != v) continue;
+            // Rows inside a block, where the surface is flat: a thinned mesh
+            // vertex stands for the rows up to the next one.
+            if (std::isnan(v) || h.at(r - 3, 0) != v || h.at(r + 3, 0) != v) continue;
             QString seen;
             QVERIFY2(shows(frame, *view, {double(r), 240, 10 * v},
                            height_colour(view->colour_coefficients(), v), seen),
@@ -200,6 +201,38 @@ class TestSurfaceView : public QObject {
             ++checked;
         }
         QVERIFY(checked > depth / 4);
+    }
+
+    // The mesh is thinned to far fewer rows than the history holds; a vertex
+    // keeps the largest value of the rows it stands for, so a one-row event
+    // shows in every frame while it scrolls through the history.
+    void one_row_event_in_every_frame() {
+        const int depth = 600, bins = 64;
+        WaterfallBuffer h(depth, bins);
+        fill(h, depth, 2);
+        view->build_scene(params(depth, bins), h);
+        look_down(*view, depth);
+        const int step =
+            (depth + view->mesh_size().height() - 2) / (view->mesh_size().height() - 1);
+        QVERIFY2(step >= 3, qPrintable(QString::number(step)));
+        fill(h, 1, 20);
+        // Pixels of levels 12 ... 20 (near white, but not the background).
+        const auto high = [](const QImage& f) {
+            int n = 0;
+            for (int y = 0; y < f.height(); ++y)
+                for (int x = 0; x < f.width(); ++x) {
+                    const QColor c = f.pixelColor(x, y);
+                    n += c.red() >= 235 && c.green() >= 185 && c.green() <= 215 &&
+                         c.blue() >= 110 && c.blue() <= 215;
+                }
+            return n;
+        };
+        for (int shift = 0; shift < 2 * step; ++shift) {
+            view->update_surface(h);
+            QVERIFY2(high(view->capture_frame()) > 50,
+                     qPrintable(QStringLiteral("event row %1 not drawn").arg(shift)));
+            fill(h, 1, 2);
+        }
     }
 
     // As on the main window: page 1 of a stack, built and fed while page 0 is

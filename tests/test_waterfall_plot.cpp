@@ -21,6 +21,14 @@ ViewerParameters params(int period, int bins, int depth, double offset_khz) {
     return p;
 }
 
+// Levels as the plot reports them: low first, not put in order.
+QCPRange levels(double low, double high) {
+    QCPRange r;
+    r.lower = low;
+    r.upper = high;
+    return r;
+}
+
 QVector<QRgb> lut_of(const QString& name) {
     return color_maps::lookup_table(*color_maps::gradient(name));
 }
@@ -41,9 +49,11 @@ void show(WaterfallPlot& plot) {
 }
 
 // Every cell's pixel is the table colour of its value (levels 0 ... 255 make
-// the value the table index), or the dark background for a cell without one.
-void expect_cells(WaterfallPlot& plot, const WaterfallBuffer& h, const QVector<QRgb>& lut) {
-    const QImage img = plot.render_to_image();
+// the value the table index), or the dark background for a cell without one;
+// in an export, or on screen.
+void expect_cells(WaterfallPlot& plot, const WaterfallBuffer& h, const QVector<QRgb>& lut,
+                  bool screen = false) {
+    const QImage img = screen ? plot.grab().toImage() : plot.render_to_image();
     for (int r = 0; r < h.depth(); ++r)
         for (int c = 0; c < h.bins(); ++c) {
             const double v = h.at(r, c);
@@ -185,27 +195,61 @@ class TestWaterfallPlot : public QObject {
         QCOMPARE(plot.colorbar_levels(), QCPRange(0, 25));
     }
 
+    // Infinite cells (a loaded file may hold "inf") do not stretch the data
+    // levels; they are drawn in the colour of the map's end they lie beyond.
+    void infinite_cells_at_the_map_ends() {
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 4, 2, 9600), QStringLiteral("viridis"));
+        show(plot);
+        WaterfallBuffer h(2, 4);
+        for (int r = 0; r < 2; ++r) h.push_row(std::vector<double>{10, 30, INFINITY, -INFINITY});
+        plot.update_image(h);
+        QCOMPARE(plot.image_levels(), QCPRange(10, 30));
+        const auto lut = lut_of("viridis");
+        const QImage img = plot.render_to_image();
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(cell_pixel(plot, img, r, 0), lut.first());
+            QCOMPARE(cell_pixel(plot, img, r, 1), lut.last());
+            QCOMPARE(cell_pixel(plot, img, r, 2), lut.last());
+            QCOMPARE(cell_pixel(plot, img, r, 3), lut.first());
+        }
+    }
+
     void colorbar_drag_data() {
+        QTest::addColumn<QCPRange>("start");  // (low, high) levels
         QTest::addColumn<bool>("upper_end");
         QTest::addColumn<double>("steps");  // dB, up is positive
-        QTest::addColumn<QCPRange>("levels");
-        QTest::newRow("high end up 3 dB") << true << 3.0 << QCPRange(0.5, 23.5);
-        QTest::newRow("high end down 4 dB") << true << -4.0 << QCPRange(0.5, 16.5);
+        QTest::addColumn<QCPRange>("expected");
+        const QCPRange normal(0.5, 20.5), crossed = levels(20.5, 0.5);
+        QTest::newRow("high end up 3 dB") << normal << true << 3.0 << QCPRange(0.5, 23.5);
+        QTest::newRow("high end down 4 dB") << normal << true << -4.0 << QCPRange(0.5, 16.5);
         QTest::newRow("low end down 2 dB, below any bound")
-            << false << -2.0 << QCPRange(-1.5, 20.5);
-        QTest::newRow("low end up 5 dB") << false << 5.0 << QCPRange(5.5, 20.5);
+            << normal << false << -2.0 << QCPRange(-1.5, 20.5);
+        QTest::newRow("low end up 5 dB") << normal << false << 5.0 << QCPRange(5.5, 20.5);
         QTest::newRow("low end stops short of the high end")
-            << false << 40.0 << QCPRange(19.5, 20.5);
-        QTest::newRow("high end stops short of the low end") << true << -40.0 << QCPRange(0.5, 1.5);
+            << normal << false << 40.0 << QCPRange(19.5, 20.5);
+        QTest::newRow("high end stops short of the low end")
+            << normal << true << -40.0 << QCPRange(0.5, 1.5);
+        // Crossed levels: the upper end shows the low level, and moves it.
+        QTest::newRow("crossed, upper end up 1 dB") << crossed << true << 1.0 << levels(21.5, 0.5);
+        QTest::newRow("crossed, upper end down 3 dB")
+            << crossed << true << -3.0 << levels(17.5, 0.5);
+        QTest::newRow("crossed, lower end down 2 dB")
+            << crossed << false << -2.0 << levels(20.5, -1.5);
+        QTest::newRow("crossed, upper end stops short of the lower end")
+            << crossed << true << -40.0 << levels(1.5, 0.5);
+        QTest::newRow("crossed, lower end stops short of the upper end")
+            << crossed << false << 40.0 << levels(20.5, 19.5);
     }
 
     void colorbar_drag() {
+        QFETCH(QCPRange, start);
         QFETCH(bool, upper_end);
         QFETCH(double, steps);
-        QFETCH(QCPRange, levels);
+        QFETCH(QCPRange, expected);
         WaterfallPlot plot;
         plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
-        plot.set_colorbar_levels(0.5, 20.5);
+        plot.set_colorbar_levels(start.lower, start.upper);
         show(plot);
         WaterfallBuffer h(4, 8);
         h.push_row(std::vector<double>(8, 3.0));
@@ -214,20 +258,56 @@ class TestWaterfallPlot : public QObject {
 
         const QRect strip = plot.colorbar_strip_rect();
         const double px_per_db = strip.height() / 20.0;
-        const QPoint start(strip.center().x(), upper_end ? strip.top() + strip.height() / 4
-                                                         : strip.bottom() - strip.height() / 4);
+        const QPoint from(strip.center().x(), upper_end ? strip.top() + strip.height() / 4
+                                                        : strip.bottom() - strip.height() / 4);
         // A little less than the whole steps still rounds to them.
-        const QPoint end =
-            start -
+        const QPoint to =
+            from -
             QPoint(0, int(std::lround(steps * px_per_db - (steps > 0 ? 0.3 : -0.3) * px_per_db)));
-        QTest::mousePress(&plot, Qt::LeftButton, Qt::NoModifier, start);
-        QTest::mouseMove(&plot, end);
+        QTest::mousePress(&plot, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&plot, to);
         // Applied to the image while dragging.
+        QCOMPARE(plot.colorbar_levels(), expected);
+        QCOMPARE(plot.image_levels(), expected);
+        QTest::mouseRelease(&plot, Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(plot.colorbar_levels(), expected);
+        QCOMPARE(plot.colorbar()->dataRange(), QCPRange(expected.lower, expected.upper));
+    }
+
+    // Wherever the bar shows a value, its colour is the one the image gives
+    // a cell of that value, the levels crossed or not.
+    void colorbar_and_image_agree_data() {
+        QTest::addColumn<QCPRange>("levels");
+        QTest::newRow("normal") << QCPRange(0, 20);
+        QTest::newRow("crossed") << levels(20, 0);
+    }
+    void colorbar_and_image_agree() {
+        QFETCH(QCPRange, levels);
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 4, 2, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(levels.lower, levels.upper);
         QCOMPARE(plot.colorbar_levels(), levels);
-        QCOMPARE(plot.image_levels(), levels);
-        QTest::mouseRelease(&plot, Qt::LeftButton, Qt::NoModifier, end);
-        QCOMPARE(plot.colorbar_levels(), levels);
-        QCOMPARE(plot.colorbar()->dataRange(), levels);
+        show(plot);
+        const std::vector<double> values{3, 8, 12, 17};
+        WaterfallBuffer h(2, 4);
+        h.push_row(values);
+        h.push_row(values);
+        plot.update_image(h);
+        plot.attach_colorbar();
+        const QImage img = plot.render_to_image();
+        const QRect strip = plot.colorbar_strip_rect();
+        for (int c = 0; c < 4; ++c) {
+            const QColor cell = QColor(cell_pixel(plot, img, 0, c));
+            const int y =
+                int(std::lround(plot.colorbar()->axis()->coordToPixel(values[size_t(c)])));
+            const QColor bar = img.pixelColor(strip.center().x(), y);
+            QVERIFY2(std::abs(cell.red() - bar.red()) <= 8 &&
+                         std::abs(cell.green() - bar.green()) <= 8 &&
+                         std::abs(cell.blue() - bar.blue()) <= 8,
+                     qPrintable(QStringLiteral("value %1: cell %2, bar %3")
+                                    .arg(values[size_t(c)])
+                                    .arg(cell.name(), bar.name())));
+        }
     }
 
     void colormap_switch_recolours_image_and_bar() {
@@ -360,6 +440,46 @@ class TestWaterfallPlot : public QObject {
         }
     }
 
+    // The screen shows the image from a copy drawn without a painter; it
+    // must show the same cells as an export, wrapped ring and thinned
+    // columns included.
+    void screen_shows_the_cells_data() {
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<int>("pushes");
+        QTest::newRow("cells wider than pixels") << 8 << 6;
+        QTest::newRow("ring wrapped") << 8 << 17;
+        QTest::newRow("several bins a pixel") << 4096 << 9;
+    }
+    void screen_shows_the_cells() {
+        QFETCH(int, bins);
+        QFETCH(int, pushes);
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, bins, 6, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        WaterfallBuffer h(6, bins);
+        std::vector<double> row(static_cast<size_t>(bins));
+        for (int k = 0; k < pushes; ++k) {
+            for (int c = 0; c < bins; ++c) row[size_t(c)] = ((c * 64 / bins) * 4 + k * 16) % 256;
+            if (k == 2) row[1] = NAN;
+            h.push_row(row);
+        }
+        plot.update_image(h);
+        plot.attach_colorbar();
+        plot.flush_repaints();
+        if (bins <= 8) {
+            expect_cells(plot, h, lut_of("viridis"), true);
+            return;
+        }
+        // Thinned: blocks of 64 columns share a value; look at block centres.
+        const QImage img = plot.grab().toImage();
+        const auto lut = lut_of("viridis");
+        for (int r = 0; r < 6; ++r)
+            for (int b = 0; b < 64; ++b)
+                QVERIFY2(cell_pixel(plot, img, r, b * 64 + 32) == lut[int(h.at(r, b * 64 + 32))],
+                         qPrintable(QStringLiteral("row %1 block %2").arg(r).arg(b)));
+    }
+
     void histories_without_spread() {
         WaterfallPlot plot;
         plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
@@ -471,6 +591,70 @@ class TestWaterfallPlot : public QObject {
         QCOMPARE(sharp, 0);
         QVERIFY2(soft > 10 && soft < 245, qPrintable(QString::number(soft)));
         QCOMPARE(sharp_again, 0);
+    }
+
+    // The ring is drawn in two pieces where it wraps; zoomed in on that
+    // place, the picture must be the one a history without a wrap gives,
+    // smoothed or not.
+    void no_seam_where_the_ring_wraps_data() {
+        QTest::addColumn<bool>("smooth");
+        QTest::newRow("smoothed") << true;
+        QTest::newRow("sharp") << false;
+    }
+    void no_seam_where_the_ring_wraps() {
+        QFETCH(bool, smooth);
+        const int depth = 40, bins = 8;
+        const auto row_of = [](int r) {
+            std::vector<double> row(8);
+            for (int c = 0; c < 8; ++c) row[size_t(c)] = 6 * r + c;
+            return row;
+        };
+        // Logical row r holds 6 r + c in both; `pushed` wraps between rows 19 and 20.
+        WaterfallBuffer pushed(depth, bins), loaded(depth, bins);
+        for (int i = 0; i < depth + 20; ++i) pushed.push_row(row_of(depth + 19 - i));
+        QCOMPARE(pushed.head(), 20);
+        for (int r = 0; r < depth; ++r) loaded.set_row(r, row_of(r));
+        QImage pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            WaterfallPlot plot;
+            plot.setup_page(params(1000, bins, depth, 9600), QStringLiteral("grayscale"));
+            plot.set_colorbar_levels(0, 255);
+            show(plot);
+            plot.set_interpolation(smooth);
+            plot.set_view_box(-4, 4, 14.3, 25.7);
+            plot.update_image(k == 0 ? pushed : loaded);
+            plot.attach_colorbar();
+            pictures[k] = plot.render_to_image();
+        }
+        QCOMPARE(pictures[0], pictures[1]);
+    }
+
+    // Rows arriving faster than the screen shows them are painted together:
+    // a burst of image updates is one paint, of the newest rows.
+    void repaints_are_merged() {
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        QTest::qWait(50);
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        plot.installEventFilter(&paints);
+        WaterfallBuffer h(4, 8);
+        for (int k = 0; k < 20; ++k) {
+            h.push_row(std::vector<double>(8, 10.0 * k));
+            plot.update_image(h);
+            plot.attach_colorbar();
+        }
+        QTRY_VERIFY(paints.count > 0);
+        QTest::qWait(50);
+        QCOMPARE(paints.count, 1);
+        expect_cells(plot, h, lut_of("viridis"));
     }
 
     void rich_title_is_rendered() {

@@ -2,14 +2,19 @@
 
 #include <qcustomplot.h>
 
-// A buffered layer that can repaint itself and ask the widget to repaint only
-// a region (the view), so a new row does not recomposite the whole window.
+// The layer of the 2D image. The widget shows the image from a copy of the
+// view drawn by draw_region() rather than from the layer's own paint buffer:
+// after a new row only that copy is drawn again and put on screen unscaled,
+// with nothing below it to blend with.
 class ImageLayer : public QCPLayer {
     Q_OBJECT
   public:
     ImageLayer(QCustomPlot* plot, const QString& name);
 
-    // Redraws the layer into its buffer and schedules a repaint of region.
-    // False when the layer has no buffer yet (before the first full replot).
-    bool repaint_region(const QRect& region);
+    // Draws what the layer holds inside region (widget pixels) into image,
+    // sized to the region, over the background; the result is opaque.
+    void draw_region(QImage& image, const QRect& region, const QBrush& background);
+    QSharedPointer<QCPAbstractPaintBuffer> paint_buffer() const {
+        return mPaintBuffer.toStrongRef();
+    }
 };

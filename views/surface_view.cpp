@@ -1,43 +1,96 @@
 #include "views/surface_view.h"
 
 #include <QMouseEvent>
-#include <QOpenGLContext>
-#include <QPainter>
+#include <QOffscreenSurface>
+#include <QPalette>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "history/waterfall_buffer.h"
+#include "views/paint_scheduler.h"
+#include "views/surface_render_thread.h"
+#include "views/surface_window.h"
 
-SurfaceView::SurfaceView(QWidget* parent)
-    : QOpenGLWidget(parent),
-      tick_font_(QStringLiteral("Roman times"), 10),
-      label_font_(QStringLiteral("Ariel"), 10, QFont::Bold),
-      coefficients_(::colour_coefficients(0, 25)) {
-    QSurfaceFormat f = format();
+namespace {
+QSurfaceFormat surface_format() {
+    QSurfaceFormat f;
     f.setVersion(3, 3);
     f.setProfile(QSurfaceFormat::CoreProfile);
     f.setDepthBufferSize(24);
-    setFormat(f);
+    return f;
+}
+}  // namespace
+
+SurfaceView::SurfaceView(QWidget* parent)
+    : QWidget(parent),
+      tick_font_(QStringLiteral("Roman times"), 10),
+      label_font_(QStringLiteral("Ariel"), 10, QFont::Bold),
+      coefficients_(::colour_coefficients(0, 25)) {
+    window_ = new SurfaceWindow(this);
+    window_->setFormat(surface_format());
+    window_->exposure_changed = [this](bool exposed) { exposure_changed(exposed); };
+    window_->resized = [this] { request_frame(); };
+    container_ = QWidget::createWindowContainer(window_, this);
+    container_->setGeometry(rect());
+    // White until the first frame arrives.
+    setAutoFillBackground(true);
+    setPalette(QPalette(Qt::white));
 }
 
 SurfaceView::~SurfaceView() {
-    release_gl();
+    // The thread first: it draws into the window and the offscreen surface;
+    // then the window, whose callbacks reach into this object.
+    thread_.reset();
+    window_->exposure_changed = nullptr;
+    window_->resized = nullptr;
+    delete container_;
+}
+
+void SurfaceView::start_thread() {
+    if (thread_) return;
+    offscreen_ = std::make_unique<QOffscreenSurface>();
+    offscreen_->setFormat(surface_format());
+    offscreen_->create();
+    thread_ = std::make_unique<SurfaceRenderThread>(shared_, window_, offscreen_.get(),
+                                                    PaintScheduler::display_frame_ms());
+    thread_->start();
+}
+
+void SurfaceView::exposure_changed(bool exposed) {
+    if (exposed) start_thread();
+    {
+        QMutexLocker lock(&shared_.mutex);
+        shared_.exposed = exposed;
+    }
+    if (exposed) request_frame();
+}
+
+void SurfaceView::resizeEvent(QResizeEvent*) {
+    container_->setGeometry(rect());
+    request_frame();
 }
 
 void SurfaceView::set_colour_coefficients(double amp_min, double amp_max) {
     coefficients_ = ::colour_coefficients(amp_min, amp_max);
-    update();
+    request_frame();
 }
 
 void SurfaceView::clear_scene() {
     has_scene_ = false;
     labels_.clear();
     grids_ = {};
-    ring_.clear();
-    lines_dirty_ = true;
-    update();
+    {
+        QMutexLocker lock(&shared_.mutex);
+        shared_.ring.clear();
+        shared_.lines.clear();
+        shared_.lines_changed = true;
+        shared_.labels = {};
+        shared_.labels_changed = true;
+    }
+    depth_ = bins_ = 0;
+    request_frame();
 }
 
 void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& h) {
@@ -60,26 +113,68 @@ void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& 
     camera_.frame_box(QVector3D(float(low.x), float(low.y), float(low.z)),
                       QVector3D(float(high.x), float(high.y), float(high.z)));
 
+    std::vector<SceneSegment> lines;
+    for (const GridSpec* g : {&grids_.xgrid, &grids_.ygrid, &grids_.zgrid})
+        for (const auto& s : grid_segments(*g)) lines.push_back(s);
+    LabelAtlas atlas = LabelAtlas::build(labels_, tick_font_, label_font_, devicePixelRatioF());
+    {
+        QMutexLocker lock(&shared_.mutex);
+        shared_.lines = std::move(lines);
+        shared_.lines_changed = true;
+        shared_.labels = std::move(atlas);
+        shared_.labels_changed = true;
+    }
     has_scene_ = true;
-    lines_dirty_ = true;
-    update();
+    depth_ = bins_ = 0;
+    request_frame();
     // Last: when the heights cannot be copied (std::bad_alloc), grids and labels still show.
-    ring_.sync(h);
+    update_surface(h);
 }
 
 void SurfaceView::update_surface(const WaterfallBuffer& h) {
-    update();
-    ring_.sync(h);
-    // No history (the 2D page is shown): the driver's copy goes at once, not at the next paint.
-    if (ring_.empty() && renderer_.ready()) {
-        makeCurrent();
-        renderer_.upload(ring_);
-        doneCurrent();
+    {
+        QMutexLocker lock(&shared_.mutex);
+        shared_.ring.sync(h);
     }
+    depth_ = h.depth();
+    bins_ = h.bins();
+    request_frame();
 }
 
 QImage SurfaceView::capture_frame() {
-    return grabFramebuffer();
+    start_thread();
+    QMutexLocker lock(&shared_.mutex);
+    shared_.frame = make_frame();
+    shared_.capture_wanted = true;
+    shared_.captured_ready = false;
+    shared_.changed.wakeAll();
+    while (!shared_.captured_ready) shared_.answered.wait(&shared_.mutex);
+    QImage image = std::move(shared_.captured);
+    image.setDevicePixelRatio(devicePixelRatioF());
+    return image;
+}
+
+int SurfaceView::max_texture_size() {
+    start_thread();
+    QMutexLocker lock(&shared_.mutex);
+    while (!shared_.started) shared_.answered.wait(&shared_.mutex);
+    return shared_.max_texture_size;
+}
+
+bool SurfaceView::wait_for_frames_beyond(std::uint64_t count, int timeout_ms) {
+    QDeadlineTimer deadline(timeout_ms);
+    QMutexLocker lock(&shared_.mutex);
+    while (shared_.frames_shown.load() <= count)
+        if (!shared_.answered.wait(&shared_.mutex, deadline)) return false;
+    return true;
+}
+
+void SurfaceView::request_frame() {
+    const SurfaceFrame frame = make_frame();
+    QMutexLocker lock(&shared_.mutex);
+    shared_.frame = frame;
+    shared_.frame_wanted = true;
+    shared_.changed.wakeAll();
 }
 
 QMatrix4x4 SurfaceView::scene_to_clip() const {
@@ -95,93 +190,47 @@ QPointF SurfaceView::project(const ScenePoint& p) const {
     return {(nx + 1) / 2 * width(), (1 - ny) / 2 * height()};
 }
 
-void SurfaceView::initializeGL() {
-    renderer_.initialize();
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &SurfaceView::release_gl,
-            Qt::DirectConnection);
-    // A new context holds nothing yet.
-    ring_.mark_all_dirty();
-    lines_dirty_ = true;
-    mesh_depth_ = mesh_bins_ = 0;
-}
-
-void SurfaceView::release_gl() {
-    if (!renderer_.ready()) return;
-    makeCurrent();
-    renderer_.release();
-    doneCurrent();
-}
-
 double SurfaceView::screen_length(const ScenePoint& a, const ScenePoint& b) const {
     const QPointF pa = project(a), pb = project(b);
     return std::hypot(pb.x() - pa.x(), pb.y() - pa.y());  // NaN when behind the camera
 }
 
-void SurfaceView::refresh_mesh() {
-    // No more samples along each axis than the surface's edges cover pixels
-    // on screen (at most the widget's size): a denser mesh would only cost
-    // time without showing more.
+SurfaceFrame SurfaceView::make_frame() const {
+    SurfaceFrame f;
+    f.mvp = scene_to_clip();
     const double dpr = devicePixelRatioF();
-    const int widget_px = int(std::max(width(), height()) * dpr);
-    const int d = ring_.depth(), n = ring_.bins();
+    f.size = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
+    f.coefficients = coefficients_;
+    f.has_scene = has_scene_;
+    // About one sample per three pixels along the surface's edges on screen
+    // (and no more than the widget holds): each vertex takes the largest
+    // value of the cells it stands for, so nothing narrow is lost, while a
+    // denser mesh would cost a software rasteriser far more than it shows.
+    constexpr double pixels_per_sample = 3;
+    const int widget_samples =
+        std::max(1, int(std::max(width(), height()) * dpr / pixels_per_sample));
     double rows_px = 0, columns_px = 0;
     for (double z : {10.0 * params_.amp_min, 10.0 * params_.amp_max})
         for (double far : {0.0, 1.0}) {
             rows_px =
-                std::max(rows_px, screen_length({0, 512 * far, z}, {double(d), 512 * far, z}));
-            columns_px = std::max(columns_px, screen_length({d * far, 0, z}, {d * far, 512, z}));
+                std::max(rows_px, screen_length({0, 512 * far, z}, {double(depth_), 512 * far, z}));
+            columns_px =
+                std::max(columns_px, screen_length({depth_ * far, 0, z}, {depth_ * far, 512, z}));
         }
     const auto limit = [&](double px) {
-        if (!std::isfinite(px)) return widget_px;
-        return std::clamp(int(px * dpr), std::min(16, widget_px), widget_px);
+        if (!std::isfinite(px)) return widget_samples;
+        return std::clamp(int(px * dpr / pixels_per_sample), std::min(16, widget_samples),
+                          widget_samples);
     };
-    const int row_step = sample_step(d, limit(rows_px));
-    const int column_step = sample_step(n, limit(columns_px));
-    if (d == mesh_depth_ && n == mesh_bins_ && row_step == mesh_row_step_ &&
-        column_step == mesh_column_step_)
-        return;
-    const auto rows = sample_positions(d, row_step);
-    const auto columns = sample_positions(n, column_step);
-    renderer_.set_mesh(rows, columns, column_step);
-    mesh_depth_ = d;
-    mesh_bins_ = n;
-    mesh_row_step_ = row_step;
-    mesh_column_step_ = column_step;
-    mesh_rows_ = int(rows.size());
-    mesh_columns_ = int(columns.size());
+    f.row_step = sample_step(depth_, limit(rows_px));
+    f.column_step = sample_step(bins_, limit(columns_px));
+    return f;
 }
 
-void SurfaceView::paintGL() {
-    auto* f = context()->functions();
-    f->glClearColor(1, 1, 1, 1);
-    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!has_scene_ || !renderer_.ready()) return;
-
-    renderer_.upload(ring_);
-    if (!ring_.empty()) refresh_mesh();
-    if (lines_dirty_) {
-        std::vector<SceneSegment> lines;
-        for (const GridSpec* g : {&grids_.xgrid, &grids_.ygrid, &grids_.zgrid})
-            for (const auto& s : grid_segments(*g)) lines.push_back(s);
-        renderer_.set_lines(lines);
-        lines_dirty_ = false;
-    }
-    renderer_.draw(scene_to_clip(), coefficients_);
-    paint_labels();
-}
-
-void SurfaceView::paint_labels() {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(Qt::black);
-    for (const auto& t : labels_) {
-        const QPointF at = project(t.position);
-        if (!std::isfinite(at.x()) || !std::isfinite(at.y())) continue;
-        painter.setFont(t.kind == SceneText::Kind::title ? label_font_ : tick_font_);
-        // Centred on the projected point.
-        const QRectF box(at.x() - 200, at.y() - 50, 400, 100);
-        painter.drawText(box, Qt::AlignCenter, t.text);
-    }
+QSize SurfaceView::mesh_size() const {
+    const SurfaceFrame f = make_frame();
+    return {int(sample_positions(bins_, f.column_step).size()),
+            int(sample_positions(depth_, f.row_step).size())};
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent* e) {
@@ -199,10 +248,10 @@ void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
         camera_.orbit(float(d.x()), float(d.y()));
     else
         return;
-    update();
+    request_frame();
 }
 
 void SurfaceView::wheelEvent(QWheelEvent* e) {
     camera_.zoom(float(e->angleDelta().y()) / 120.0f);
-    update();
+    request_frame();
 }

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QFont>
-#include <QOpenGLWidget>
 #include <QPoint>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/viewer_parameters.h"
-#include "views/height_ring.h"
 #include "views/orbit_camera.h"
 #include "views/scene_geometry.h"
-#include "views/surface_renderer.h"
+#include "views/surface_shared.h"
 
+class QOffscreenSurface;
+class SurfaceRenderThread;
+class SurfaceWindow;
 class WaterfallBuffer;
 
 // The 3D page: the history as a height-coloured surface over the
@@ -18,10 +22,12 @@ class WaterfallBuffer;
 // through an orbit camera (left drag orbits, wheel zooms, middle drag or
 // Ctrl/Shift + left drag pans).
 //
-// It may be created and fed while hidden and before any GL context exists:
-// the scene calls below only store data on the CPU side; uploads happen when
-// the widget paints with its context current.
-class SurfaceView : public QOpenGLWidget {
+// The frames are drawn by a render thread into a native window inside this
+// widget (see SurfaceWindow, SurfaceRenderThread). The thread and its GL
+// context are made only when the view is first shown or captured, so a
+// program that never opens the 3D page never pays for them. The scene calls
+// below only store data; frames follow on their own.
+class SurfaceView : public QWidget {
     Q_OBJECT
   public:
     explicit SurfaceView(QWidget* parent = nullptr);
@@ -34,10 +40,9 @@ class SurfaceView : public QOpenGLWidget {
     // cannot be copied; the view then shows no surface until a later update.
     void build_scene(const ViewerParameters& p, const WaterfallBuffer& h);
     // The surface's heights become the whole history; only rows pushed since
-    // the last update are copied and uploaded. An empty history frees the
-    // heights and their texture.
+    // the last update are copied. An empty history frees the heights.
     void update_surface(const WaterfallBuffer& h);
-    // The current frame with its labels, in device pixels.
+    // The current frame with its labels, in device pixels, drawn now.
     QImage capture_frame();
 
     bool has_scene() const { return has_scene_; }
@@ -48,24 +53,30 @@ class SurfaceView : public QOpenGLWidget {
     const OrbitCamera& camera() const { return camera_; }
     // Widget position of a scene point; (NaN, NaN) when it lies behind the camera.
     QPointF project(const ScenePoint& p) const;
-    // Rows and columns of the mesh last drawn (fewer than D x N when decimated).
-    QSize mesh_size() const { return {mesh_columns_, mesh_rows_}; }
-    // GL_MAX_TEXTURE_SIZE of the context; 0 before the first paint. Larger
-    // histories are split into texture layers (rows) or pooled (columns).
-    int max_texture_size() const { return renderer_.max_texture_size(); }
+    // Rows and columns of the mesh drawn (fewer than D x N when decimated).
+    QSize mesh_size() const;
+    // GL_MAX_TEXTURE_SIZE of the view's context (made now if need be).
+    int max_texture_size();
+    // Frames shown on screen so far.
+    std::uint64_t frames_shown() const { return shared_.frames_shown.load(); }
+    // Blocks until more than `count` frames were shown; false after timeout_ms.
+    bool wait_for_frames_beyond(std::uint64_t count, int timeout_ms);
+    // The window the frames are shown in.
+    SurfaceWindow* surface_window() const { return window_; }
 
   protected:
-    void initializeGL() override;
-    void paintGL() override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
-    void release_gl();
-    void refresh_mesh();
+    void start_thread();
+    void exposure_changed(bool exposed);
+    // Hands the current camera, size and scene to the render thread and asks for a frame.
+    void request_frame();
+    SurfaceFrame make_frame() const;
     double screen_length(const ScenePoint& a, const ScenePoint& b) const;
-    void paint_labels();
     QMatrix4x4 scene_to_clip() const;
 
     const QFont tick_font_;
@@ -75,11 +86,13 @@ class SurfaceView : public QOpenGLWidget {
     std::vector<SceneText> labels_;
     ViewerParameters params_;
     bool has_scene_ = false;
-    HeightRing ring_;
+    int depth_ = 0, bins_ = 0;  // of the history last handed over
     OrbitCamera camera_;
-    SurfaceRenderer renderer_;
-    bool lines_dirty_ = true;
-    int mesh_depth_ = 0, mesh_bins_ = 0, mesh_row_step_ = 0, mesh_column_step_ = 0;
-    int mesh_rows_ = 0, mesh_columns_ = 0;
     QPoint last_mouse_;
+
+    SurfaceShared shared_;
+    SurfaceWindow* window_ = nullptr;
+    QWidget* container_ = nullptr;
+    std::unique_ptr<QOffscreenSurface> offscreen_;
+    std::unique_ptr<SurfaceRenderThread> thread_;
 };

@@ -19,29 +19,22 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
         depth_ = bins_ = 0;
         have_data_ = false;
         values_ = std::vector<float>();  // gives the memory back (= {} would keep it)
-        ring_ = QImage();
-        thin_ = ThinnedRing();
-        pending_rows_.clear();
+        drawn_.invalidate();
         follower_.reset();
         return;
     }
     const int added = follower_.new_rows(history);
     if (added == RingFollower::everything) {
-        if (history.depth() != depth_ || history.bins() != bins_ || ring_.isNull())
+        if (history.depth() != depth_ || history.bins() != bins_ || values_.empty())
             allocate(history.depth(), history.bins());
         for (int p = 0; p < depth_; ++p) copy_row(history, p);
-        recolour_all_ = true;
-        pending_rows_.clear();
+        drawn_.invalidate();
     } else {
         // The newest rows are logical 0 ... added-1.
         for (int r = 0; r < added; ++r) {
             const int p = history.physical(r);
             copy_row(history, p);
-            if (!recolour_all_) pending_rows_.push_back(p);
-        }
-        if (pending_rows_.size() >= size_t(depth_)) {
-            recolour_all_ = true;
-            pending_rows_.clear();
+            drawn_.row_changed(p);
         }
     }
     head_ = history.head();
@@ -49,29 +42,23 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
 
     double low, high;
     history.value_range(low, high);
-    if (!std::isnan(low)) levels_ = QCPRange(low, high);
+    if (!std::isnan(low)) set_levels(low, high);
 }
 
 void WaterfallImage::allocate(int depth, int bins) {
-    // The old copies belong to a history of another size: they go first, so
+    // The old copy belongs to a history of another size: it goes first, so
     // the two never take memory at the same time. After a failure the image
     // holds nothing and the next set_data() tries again.
     values_ = std::vector<float>();
-    ring_ = QImage();
     depth_ = bins_ = 0;
     have_data_ = false;
-    pending_rows_.clear();
-    thin_.invalidate();
+    drawn_.invalidate();
     const size_t cells = size_t(depth) * size_t(bins);
     try {
         history_allocation::check(cells * sizeof(float));
-        std::vector<float> values(cells);
-        history_allocation::check(cells * sizeof(QRgb));
-        QImage ring(bins, depth, QImage::Format_ARGB32_Premultiplied);
-        if (ring.isNull()) throw std::bad_alloc();  // QImage says so by a null image
-        values_ = std::move(values);
-        ring_ = std::move(ring);
+        values_.resize(cells);
     } catch (const std::bad_alloc&) {
+        values_ = std::vector<float>();
         follower_.reset();
         throw;
     }
@@ -85,121 +72,136 @@ void WaterfallImage::copy_row(const WaterfallBuffer& history, int physical_row) 
     for (int c = 0; c < bins_; ++c) dst[c] = float(src[size_t(c)]);
 }
 
-void WaterfallImage::set_levels(const QCPRange& levels) {
-    levels_ = levels;
+void WaterfallImage::set_levels(double low, double high) {
+    low_ = low;
+    high_ = high;
+}
+
+QCPRange WaterfallImage::levels() const {
+    // Not through the constructor, which would put them in order.
+    QCPRange r;
+    r.lower = low_;
+    r.upper = high_;
+    return r;
 }
 
 void WaterfallImage::set_lookup_table(const QVector<QRgb>& lut) {
-    if (lut.size() != color_maps::lut_size || lut == lut_) return;
-    lut_ = lut;
-    recolour_all_ = true;
+    if (lut.size() == color_maps::lut_size) lut_ = lut;
 }
 
-void WaterfallImage::colour_pending() {
+std::optional<WaterfallImage::Visible> WaterfallImage::prepare() {
     rows_coloured_last_ = 0;
-    if (!have_data_ || lut_.isEmpty()) return;
-    // Exact comparison on purpose: any change of the levels changes some colours.
-    const bool levels_moved =
-        levels_.lower != coloured_levels_.lower || levels_.upper != coloured_levels_.upper;
-    const double low = levels_.lower;
-    const double span = levels_.upper - levels_.lower;
-    // One value everywhere (span 0) colours everything with the low end.
-    const double scale = span != 0 && std::isfinite(span) ? (color_maps::lut_size - 1) / span : 0.0;
-    if (recolour_all_ || levels_moved) {
-        for (int p = 0; p < depth_; ++p) colour_row(p, low, scale);
-        rows_coloured_last_ = depth_;
-        thin_.invalidate();
-    } else {
-        for (int p : pending_rows_) {
-            colour_row(p, low, scale);
-            thin_.row_changed(p);
-        }
-        rows_coloured_last_ = int(pending_rows_.size());
-    }
-    pending_rows_.clear();
-    recolour_all_ = false;
-    coloured_levels_ = levels_;
-}
+    drawn_.take_coloured_count();
+    if (!have_data_ || !mKeyAxis || !mValueAxis || lut_.isEmpty()) return std::nullopt;
 
-void WaterfallImage::colour_row(int physical_row, double low, double scale) {
-    const float* v = &values_[size_t(physical_row) * size_t(bins_)];
-    auto* out = reinterpret_cast<QRgb*>(ring_.scanLine(physical_row));
-    const QRgb* lut = lut_.constData();
-    constexpr float top = color_maps::lut_size - 1;
-    // Float arithmetic is plenty for 256 colours and keeps a full recolour cheap.
-    const float lo = float(low);
-    const float k = float(scale);
-    for (int c = 0; c < bins_; ++c) {
-        const float x = v[c];
-        if (x != x) {  // NaN: transparent
-            out[c] = 0;
-            continue;
-        }
-        const float t = (x - lo) * k + 0.5f;
-        // NaN t (infinite value at an infinite level) falls to the low end.
-        const int i = !(t > 0) ? 0 : t >= top ? int(top) : int(t);
-        out[c] = lut[i];
-    }
-}
-
-void WaterfallImage::draw(QCPPainter* painter) {
-    colour_pending();
-    if (!have_data_ || !mKeyAxis || !mValueAxis) return;
-
-    // Only the cells in view are drawn, so a deep zoom does not scale the whole image.
+    // Only the cells in view are coloured and drawn, so a deep zoom does not
+    // scale the whole image.
     const QCPRange xr = mKeyAxis->range();
     const QCPRange yr = mValueAxis->range();
     // Clamped as doubles first: a far-away range must not overflow an int.
     auto cell = [](double v, int n) { return int(std::clamp(v, 0.0, double(n))); };
-    const int col0 = cell(std::floor(xr.lower - x_offset_), bins_);
-    const int col1 = cell(std::ceil(xr.upper - x_offset_), bins_);
-    const int row0 = cell(std::floor(yr.lower), depth_);
-    const int row1 = cell(std::ceil(yr.upper), depth_);
-    if (col0 >= col1 || row0 >= row1) return;
+    Visible v;
+    v.col0 = cell(std::floor(xr.lower - x_offset_), bins_);
+    v.col1 = cell(std::ceil(xr.upper - x_offset_), bins_);
+    v.row0 = cell(std::floor(yr.lower), depth_);
+    v.row1 = cell(std::ceil(yr.upper), depth_);
+    if (v.col0 >= v.col1 || v.row0 >= v.row1) return std::nullopt;
 
-    // Many columns per pixel: draw from the thinned copy (sharp cells only; smoothing
-    // wants every column).
-    const int width = int(std::fabs(std::round(coordsToPixels(x_offset_ + col1, 0).x()) -
-                                    std::round(coordsToPixels(x_offset_ + col0, 0).x())));
-    const QImage* thinned = !smooth_ && ThinnedRing::worth_it(col1 - col0, width)
-                                ? &thin_.update(ring_, col0, col1, width)
-                                : nullptr;
-    if (thinned && thinned->isNull()) thinned = nullptr;  // no memory for it: the ring itself
-    const QImage& source = thinned ? *thinned : ring_;
-    const int sx = thinned ? 0 : col0;
-    const int sw = thinned ? width : col1 - col0;
+    v.x0 = coordsToPixels(x_offset_ + v.col0, 0).x();
+    v.x1 = coordsToPixels(x_offset_ + v.col1, 0).x();
+    drawn_.set_columns(v.col0, v.col1, int(std::fabs(std::round(v.x1) - std::round(v.x0))));
+    drawn_.set_colours(lut_, low_, high_, no_value_);
+    drawn_.update(values_, depth_, bins_);
+    return v;
+}
 
+void WaterfallImage::draw(QCPPainter* painter) {
+    const auto v = prepare();
+    if (!v) return;
+    drawn_.colour_all();
+    rows_coloured_last_ = drawn_.take_coloured_count();
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
-    // Logical rows 0 ... depth-head-1 are physical rows head ... depth-1, the rest wrap to 0.
+    // Logical rows 0 ... depth-head-1 are physical rows head ... depth-1, the
+    // rest wrap to 0; image row p + 1 holds physical row p.
+    const QRectF columns(QPointF(v->x0, 0), QPointF(v->x1, 0));
     const int first_piece = depth_ - head_;
-    const int a0 = row0, a1 = std::min(row1, first_piece);
-    if (a0 < a1) draw_rows(painter, a0, a1 - a0, head_ + a0, col0, col1, source, sx, sw);
-    const int b0 = std::max(row0, first_piece), b1 = row1;
-    if (b0 < b1) draw_rows(painter, b0, b1 - b0, b0 - first_piece, col0, col1, source, sx, sw);
+    const int a0 = v->row0, a1 = std::min(v->row1, first_piece);
+    if (a0 < a1) draw_piece(painter, a0, a1, head_ + a0 + 1, columns);
+    const int b0 = std::max(v->row0, first_piece), b1 = v->row1;
+    if (b0 < b1) draw_piece(painter, b0, b1, b0 - first_piece + 1, columns);
     painter->restore();
 }
 
-void WaterfallImage::draw_rows(QCPPainter* painter, int first_logical, int count,
-                               int first_physical, int col0, int col1, const QImage& image,
-                               int source_x, int source_width) const {
-    const QPointF p0 = coordsToPixels(x_offset_ + col0, first_logical);
-    const QPointF p1 = coordsToPixels(x_offset_ + col1, first_logical + count);
-    // Whole pixels, so the two pieces meet without a gap or an overlap.
-    const QRectF target = QRectF(QPointF(std::round(p0.x()), std::round(p0.y())),
-                                 QPointF(std::round(p1.x()), std::round(p1.y())))
-                              .normalized();
-    const QRectF source(source_x, first_physical, source_width, count);
-    const bool flip_x = p1.x() < p0.x();
-    const bool flip_y = p1.y() < p0.y();
-    if (!flip_x && !flip_y) {
-        painter->drawImage(target, image, source);
-        return;
+bool WaterfallImage::draw_sharp(QImage& image, const QRect& region, QRgb background) {
+    if (smooth_ || image.format() != QImage::Format_RGB32 || image.devicePixelRatio() != 1 ||
+        image.size() != region.size())
+        return false;
+    image.fill(background);
+    const auto v = prepare();
+    if (!v) return true;
+    const double y_top = coordsToPixels(0, 0).y();
+    const double row_height = coordsToPixels(0, 1).y() - y_top;
+    const int w = drawn_.columns();
+    const double column_width = (v->x1 - v->x0) / w;
+    if (!(row_height > 0) || !(column_width > 0)) return false;  // flipped axes: the painter's job
+    // As a painter clips a layerable, and as draw() places the cells: whole
+    // pixels at the edges, each pixel showing the cell under its centre.
+    const QRect clip =
+        clipRect().translated(0, -1) & region &
+        QRect(QPoint(int(std::round(v->x0)), int(std::round(coordsToPixels(0, v->row0).y()))),
+              QPoint(int(std::round(v->x1)) - 1,
+                     int(std::round(coordsToPixels(0, v->row1).y())) - 1));
+    if (clip.isEmpty()) return true;
+    columns_.resize(size_t(clip.width()));
+    bool identity = true;
+    for (int x = clip.left(); x <= clip.right(); ++x) {
+        const int j = std::clamp(int(std::floor((x + 0.5 - v->x0) / column_width)), 0, w - 1);
+        columns_[size_t(x - clip.left())] = j;
+        identity = identity && j == columns_[0] + (x - clip.left());
     }
+    for (int y = clip.top(); y <= clip.bottom(); ++y) {
+        const int r =
+            std::clamp(int(std::floor((y + 0.5 - y_top) / row_height)), v->row0, v->row1 - 1);
+        int p = head_ + r;
+        if (p >= depth_) p -= depth_;
+        const QRgb* in = drawn_.row(p);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y - region.top())) +
+                    (clip.left() - region.left());
+        if (identity)
+            std::copy_n(in + columns_[0], columns_.size(), out);
+        else
+            for (size_t i = 0; i < columns_.size(); ++i) out[i] = in[columns_[i]];
+    }
+    rows_coloured_last_ = drawn_.take_coloured_count();
+    return true;
+}
+
+// Draws logical rows first ... last-1, which start at image row first_image_row,
+// between the pixel columns columns.left() and columns.right().
+void WaterfallImage::draw_piece(QCPPainter* painter, int first, int last, int first_image_row,
+                                const QRectF& columns) const {
+    const double y0 = coordsToPixels(0, first).y();
+    const double y1 = coordsToPixels(0, last).y();
+    const int w = drawn_.columns();
+    // One mapping from image to pixels for both pieces, as if the ring were
+    // one image: the pieces only differ in where they start.
+    const double sx = columns.width() / w;
+    const double sy = (y1 - y0) / (last - first);
+    const QTransform to_pixels(sx, 0, 0, sy, columns.left(), y0 - sy * first_image_row);
+    // Whole pixels, so the two pieces meet without a gap or an overlap.
+    const QRectF clip = QRectF(QPointF(std::round(columns.left()), std::round(y0)),
+                               QPointF(std::round(columns.right()), std::round(y1)))
+                            .normalized();
+    // Smoothing reads one row beyond each end: the row that really lies next
+    // to it in the history (a guard row at the seam), where there is one.
+    const int above = smooth_ && first > 0 ? 1 : 0;
+    const int below = smooth_ && last < depth_ ? 1 : 0;
+    const QRectF source(0, first_image_row - above, w, last - first + above + below);
     painter->save();
-    painter->translate(target.center());
-    painter->scale(flip_x ? -1 : 1, flip_y ? -1 : 1);
-    painter->drawImage(target.translated(-target.center()), image, source);
+    painter->setClipRect(clip, Qt::IntersectClip);
+    painter->setTransform(to_pixels, true);
+    painter->drawImage(source, drawn_.image(), source);
     painter->restore();
 }
 

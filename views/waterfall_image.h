@@ -1,41 +1,47 @@
 #pragma once
 
 #include <qcustomplot.h>
-#include <QImage>
 #include <QVector>
-#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "history/ring_follower.h"
-#include "views/thinned_ring.h"
+#include "views/drawn_ring.h"
 
 class WaterfallBuffer;
 
 // The history as a colour image inside the plot. Row r covers view y r ... r + 1,
 // column c covers view x c + x_offset ... c + x_offset + 1.
 //
-// It keeps its own copy of the history's ring (as floats) and a ring image of
-// the same layout, so a redraw after k pushed rows colours only those k rows and
-// the image is drawn in two pieces at the ring's seam. Everything is recoloured
-// only when the levels, the colour table or the size change. Colouring happens
-// when the image is drawn, so levels set twice between two draws (data levels,
-// then the bar's) cost nothing extra. NaN cells are transparent.
+// It keeps its own copy of the history's ring (as floats), so a redraw after
+// k pushed rows takes only those k rows. Colours are made only for what is
+// drawn, at the resolution it is drawn at (DrawnRing), and only when the
+// image is drawn, so levels set twice between two draws (data levels, then
+// the bar's) cost nothing extra. The ring is drawn in two pieces at its seam,
+// under one mapping, so they meet without a seam, smoothed or not. NaN cells
+// take the background's colour, so the image is opaque; infinite ones take
+// the colour map's end they lie beyond.
 class WaterfallImage : public QCPAbstractPlottable {
     Q_OBJECT
   public:
     WaterfallImage(QCPAxis* key_axis, QCPAxis* value_axis);
 
-    // Follows the history and takes its smallest and largest value as levels.
-    // A history without any value leaves the levels as they were. Throws
-    // std::bad_alloc when a history of a new size cannot be copied; the image
-    // then holds nothing (it never draws a half-made copy).
+    // Follows the history and takes its smallest and largest finite value as
+    // levels. A history without any finite value leaves the levels as they
+    // were. Throws std::bad_alloc when a history of a new size cannot be
+    // copied; the image then holds nothing (it never draws a half-made copy).
     void set_data(const WaterfallBuffer& history);
 
-    void set_levels(const QCPRange& levels);
-    QCPRange levels() const { return levels_; }
+    // Levels as given: low maps to the table's first colour, high to its
+    // last, so crossed levels (low above high) reverse the map.
+    void set_levels(double low, double high);
+    // lower is the low level, upper the high one, left unordered.
+    QCPRange levels() const;
 
     // lut_size opaque colours, low to high.
     void set_lookup_table(const QVector<QRgb>& lut);
+    // Cells without a value take this colour (the plot's background).
+    void set_no_value_colour(QRgb colour) { no_value_ = colour; }
 
     void set_x_offset(double x) { x_offset_ = x; }
     double x_offset() const { return x_offset_; }
@@ -47,8 +53,15 @@ class WaterfallImage : public QCPAbstractPlottable {
     int depth() const { return depth_; }
     int bins() const { return bins_; }
 
-    // Rows coloured by the last draw, and whether it recoloured everything.
+    // Rows coloured by the last draw.
     int rows_coloured_last() const { return rows_coloured_last_; }
+
+    // Draws the image with sharp cells straight into image, whose pixels are
+    // the widget's pixels in region, over background: what draw() paints,
+    // without a painter, so rows are copied rather than scaled. False (and
+    // nothing drawn) where it cannot: smoothing, a device pixel ratio, an
+    // image of another size or format.
+    bool draw_sharp(QImage& image, const QRect& region, QRgb background);
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -64,11 +77,16 @@ class WaterfallImage : public QCPAbstractPlottable {
   private:
     // Storage for a history of this size; std::bad_alloc when it cannot be had.
     void allocate(int depth, int bins);
+    // The visible cells and where their columns land, with the colours
+    // brought up to date; nothing when no cell is visible.
+    struct Visible {
+        int col0, col1, row0, row1;
+        double x0, x1;  // pixels of the columns' left and right edges
+    };
+    std::optional<Visible> prepare();
     void copy_row(const WaterfallBuffer& history, int physical_row);
-    void colour_pending();
-    void colour_row(int physical_row, double low, double scale);
-    void draw_rows(QCPPainter* painter, int first_logical, int count, int first_physical, int col0,
-                   int col1, const QImage& source, int source_x, int source_width) const;
+    void draw_piece(QCPPainter* painter, int first, int last, int first_image_row,
+                    const QRectF& columns) const;
 
     int depth_ = 0;
     int bins_ = 0;
@@ -76,14 +94,12 @@ class WaterfallImage : public QCPAbstractPlottable {
     bool have_data_ = false;
     RingFollower follower_;
     std::vector<float> values_;  // physical ring, depth_ x bins_
-    QImage ring_;                // physical ring, colours
-    ThinnedRing thin_;           // the visible columns at drawn width, when much narrower
+    DrawnRing drawn_;
+    std::vector<int> columns_;  // image column per pixel, for draw_sharp
 
-    QCPRange levels_{0.0, 1.0};
-    QCPRange coloured_levels_{0.0, 1.0};
+    double low_ = 0.0, high_ = 1.0;
     QVector<QRgb> lut_;
-    bool recolour_all_ = true;
-    std::vector<int> pending_rows_;
+    QRgb no_value_ = 0xff000000;
     int rows_coloured_last_ = 0;
 
     double x_offset_ = 0.0;

@@ -10,12 +10,15 @@
 #include "views/bar_handles.h"
 #include "views/color_maps.h"
 #include "views/image_layer.h"
+#include "views/paint_scheduler.h"
 #include "views/rich_title.h"
 #include "views/scaled_ticker.h"
 #include "views/waterfall_image.h"
 
 namespace {
 const QColor dark_background(0, 0, 0);
+// How far into the view the axes draw (inward ticks), with room to spare.
+constexpr int edge = 8;
 const QColor axis_colour(210, 210, 210);
 
 const QString x_text = QStringLiteral("Frequency Offset");
@@ -35,6 +38,7 @@ QSet<WaterfallPlot*>& live_plots() {
 
 WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     live_plots().insert(this);
+    repaints_ = new PaintScheduler([this] { paint_pending_layers(); }, this);
     apply_antialiasing();
     setBackground(QBrush(dark_background));
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -51,6 +55,7 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     image_layer_->setMode(QCPLayer::lmBuffered);
     image_ = new WaterfallImage(xAxis, yAxis);
     image_->setLayer(image_layer_);
+    image_->set_no_value_colour(dark_background.rgb());
     xAxis->grid()->setVisible(false);
     yAxis->grid()->setVisible(false);
 
@@ -83,7 +88,11 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
     colorbar_->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
 
-    connect(this, &QCustomPlot::afterReplot, this, [this] { painted_once_ = true; });
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        painted_once_ = true;
+        view_image_stale_ = true;
+        draws_inside_view_.clear();
+    });
     set_colormap(QStringLiteral("viridis"));
 }
 
@@ -134,7 +143,7 @@ void WaterfallPlot::attach_colorbar() {
 
 void WaterfallPlot::apply_bar_to_image() {
     image_->set_lookup_table(lut_);
-    image_->set_levels(QCPRange(bar_low_, bar_high_));
+    image_->set_levels(bar_low_, bar_high_);
     request_layer_repaint(image_layer_);
 }
 
@@ -142,8 +151,9 @@ void WaterfallPlot::set_colormap(const QString& name) {
     const auto gradient = color_maps::gradient(name);
     if (!gradient) return;
     colormap_name_ = name;
-    colorbar_->setGradient(*gradient);
+    gradient_ = *gradient;
     lut_ = color_maps::lookup_table(*gradient);
+    show_gradient();
     apply_bar_to_image();
     replot(rpQueuedReplot);
 }
@@ -152,9 +162,18 @@ QStringList WaterfallPlot::colormap_names() {
     return color_maps::names();
 }
 
+void WaterfallPlot::show_gradient() {
+    // The bar's axis always runs upwards; with crossed levels the image maps
+    // the larger value to the low end of the map, so the bar shows the map
+    // upside down and both tell the same.
+    colorbar_->setGradient(bar_low_ > bar_high_ ? gradient_.inverted() : gradient_);
+}
+
 void WaterfallPlot::set_colorbar_levels(double low, double high) {
+    const bool was_crossed = bar_low_ > bar_high_;
     bar_low_ = low;
     bar_high_ = high;
+    if ((low > high) != was_crossed) show_gradient();
     // The bar's axis needs an ordered range with some width; the image takes the levels as they
     // are.
     double a = std::min(low, high), b = std::max(low, high);
@@ -171,7 +190,10 @@ QCPRange WaterfallPlot::image_levels() const {
     return image_->levels();
 }
 QCPRange WaterfallPlot::colorbar_levels() const {
-    return QCPRange(bar_low_, bar_high_);
+    QCPRange r;  // unordered, as image_levels()
+    r.lower = bar_low_;
+    r.upper = bar_high_;
+    return r;
 }
 
 void WaterfallPlot::set_interpolation(bool on) {
@@ -268,49 +290,124 @@ void WaterfallPlot::apply_antialiasing() {
 void WaterfallPlot::request_layer_repaint(QCPLayer* l) {
     if (!l) return;
     if (!pending_layers_.contains(l)) pending_layers_.append(l);
-    if (repaint_queued_) return;
-    repaint_queued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            repaint_queued_ = false;
-            const auto layers = std::exchange(pending_layers_, {});
-            // A full replot on its way draws these layers too.
-            if (mReplotQueued) return;
-            // Before the first full replot no layer has a buffer to paint into.
-            if (!painted_once_ || hasInvalidatedPaintBuffers()) {
-                replot();
-                return;
-            }
-            for (const auto& l : layers) {
-                if (l == image_layer_)
-                    repaint_image_layer();
-                else if (l)
-                    l->replot();
-            }
-        },
-        Qt::QueuedConnection);
+    repaints_->request();
+}
+
+void WaterfallPlot::flush_repaints() {
+    repaints_->flush();
+}
+
+void WaterfallPlot::paint_pending_layers() {
+    const auto layers = std::exchange(pending_layers_, {});
+    // A full replot on its way draws these layers too.
+    if (mReplotQueued) return;
+    // Before the first full replot no layer has a buffer to paint into.
+    if (!painted_once_ || hasInvalidatedPaintBuffers()) {
+        replot();
+        return;
+    }
+    for (const auto& l : layers) {
+        if (l == image_layer_)
+            repaint_image_layer();
+        else if (l)
+            l->replot();
+    }
 }
 
 void WaterfallPlot::request_overlay_repaint() {
     request_layer_repaint(layer(QStringLiteral("overlay")));
 }
 
+QRect WaterfallPlot::view_rect() const {
+    // The image's own axis rect, whatever other rects the plot may hold.
+    return image_->keyAxis()->axisRect()->rect().adjusted(-1, -1, 1, 1);
+}
+
 void WaterfallPlot::repaint_image_layer() {
-    // Only the view shows the image: the rest of the window need not be recomposited.
-    const QRect view = axisRect()->rect().adjusted(-1, -1, 1, 1);
-    if (!painted_once_ || hasInvalidatedPaintBuffers() || !image_layer_->repaint_region(view))
-        replot();
+    // Only the view shows the image: the rest of the window need not be
+    // recomposited. Painted at once, so that the scheduler sees its cost.
+    const QRect view = view_rect();
+    draw_view_image(view);
+    repaint(view);
+}
+
+void WaterfallPlot::draw_view_image(const QRect& view) {
+    const qreal dpr = devicePixelRatioF();
+    if (view_image_.size() != view.size() * dpr || view_image_.format() != QImage::Format_RGB32)
+        view_image_ = QImage(view.size() * dpr, QImage::Format_RGB32);
+    view_image_.setDevicePixelRatio(dpr);
+    // The image is the only thing on its layer.
+    if (!image_->draw_sharp(view_image_, view, mBackgroundBrush.color().rgb()))
+        image_layer_->draw_region(view_image_, view, mBackgroundBrush);
+    view_image_stale_ = false;
+}
+
+// QCustomPlot's paint, except that the image comes from view_image_, opaque,
+// and when only the view is painted (a new image) the buffers above it are
+// blended only where they draw something, usually just along its edges.
+void WaterfallPlot::paintEvent(QPaintEvent* event) {
+    const qsizetype image_buffer = mPaintBuffers.indexOf(image_layer_->paint_buffer());
+    if (image_buffer < 0) {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    QCPPainter painter(this);
+    if (!painter.isActive()) return;
+    const QRect view = view_rect();
+    const bool only_view = view.contains(event->rect());
+    if (view_image_stale_) draw_view_image(view);
+    if (!only_view) {
+        if (mBackgroundBrush.style() != Qt::NoBrush) painter.fillRect(mViewport, mBackgroundBrush);
+        drawBackground(&painter);
+        for (qsizetype i = 0; i < image_buffer; ++i) mPaintBuffers[i]->draw(&painter);
+        // Layers above may have changed: look again at the next image-only paint.
+        draws_inside_view_.clear();
+    } else if (draws_inside_view_.size() != mPaintBuffers.size()) {
+        find_layers_inside_view(image_buffer);
+    }
+    painter.drawImage(view.topLeft(), view_image_);
+    const QRegion edges = QRegion(view).subtracted(view.adjusted(edge, edge, -edge, -edge));
+    for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
+        if (only_view && !draws_inside_view_[i])
+            painter.setClipRegion(edges);
+        else
+            painter.setClipping(false);
+        mPaintBuffers[i]->draw(&painter);
+    }
+}
+
+void WaterfallPlot::find_layers_inside_view(qsizetype image_buffer) {
+    const QRect view = view_rect();
+    const QRect inside = view.adjusted(edge, edge, -edge, -edge);
+    draws_inside_view_.fill(true, mPaintBuffers.size());
+    if (inside.isEmpty()) return;
+    QImage probe(inside.size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    probe.setDevicePixelRatio(devicePixelRatioF());
+    for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
+        probe.fill(Qt::transparent);
+        {
+            QCPPainter p(&probe);
+            p.translate(-inside.topLeft());
+            mPaintBuffers[i]->draw(&p);
+        }
+        bool any = false;
+        for (int y = 0; y < probe.height() && !any; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+            any = std::any_of(line, line + probe.width(), [](QRgb px) { return qAlpha(px) != 0; });
+        }
+        draws_inside_view_[i] = any;
+    }
 }
 
 void WaterfallPlot::mousePressEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     if (event->button() == Qt::LeftButton && colorbar_rect().contains(pos.toPoint())) {
-        // Upper half of the bar moves the high level, lower half the low one.
+        // Upper half of the bar moves its top end, lower half its bottom end.
         const QRect strip = colorbar_strip_rect();
-        drag_ = pos.y() < strip.center().y() ? Drag::high : Drag::low;
+        drag_ = pos.y() < strip.center().y() ? Drag::top : Drag::bottom;
         drag_start_y_ = pos.y();
-        drag_start_level_ = drag_ == Drag::high ? bar_high_ : bar_low_;
+        drag_start_level_ =
+            drag_ == Drag::top ? std::max(bar_low_, bar_high_) : std::min(bar_low_, bar_high_);
         const double span = colorbar_->dataRange().size();
         drag_pixels_per_db_ = span > 0 && strip.height() > 0 ? strip.height() / span : 1.0;
         event->accept();
@@ -324,20 +421,29 @@ void WaterfallPlot::mouseMoveEvent(QMouseEvent* event) {
         QCustomPlot::mouseMoveEvent(event);
         return;
     }
-    // Whole dB steps, no outer bounds; the ends never cross.
+    // Whole dB steps from where the held end was, no outer bounds; the ends never cross.
     const double steps = std::round((drag_start_y_ - event->position().y()) / drag_pixels_per_db_);
-    double level = drag_start_level_ + steps;
-    if (drag_ == Drag::high) {
-        // Dragged past the other end: stop at the last whole step before it.
-        if (level <= bar_low_)
-            level = drag_start_level_ - (std::ceil(drag_start_level_ - bar_low_) - 1);
-        if (level > bar_low_ && level != bar_high_) set_colorbar_levels(bar_low_, level);
-    } else {
-        if (level >= bar_high_)
-            level = drag_start_level_ + std::ceil(bar_high_ - drag_start_level_) - 1;
-        if (level < bar_high_ && level != bar_low_) set_colorbar_levels(level, bar_high_);
-    }
+    drag_end_to(drag_start_level_ + steps);
     event->accept();
+}
+
+void WaterfallPlot::drag_end_to(double level) {
+    const bool crossed = bar_low_ > bar_high_;
+    // The top end is the high level, or the low one when the levels are crossed.
+    const bool moving_high = (drag_ == Drag::top) != crossed;
+    const double other = moving_high ? bar_low_ : bar_high_;
+    const double held = moving_high ? bar_high_ : bar_low_;
+    // Dragged up to or past the other end: stop at the last whole step before it.
+    if (drag_ == Drag::top && level <= other)
+        level = drag_start_level_ - std::max(std::ceil(drag_start_level_ - other) - 1, 0.0);
+    if (drag_ == Drag::bottom && level >= other)
+        level = drag_start_level_ + std::max(std::ceil(other - drag_start_level_) - 1, 0.0);
+    const bool apart = drag_ == Drag::top ? level > other : level < other;
+    if (!apart || level == held) return;
+    if (moving_high)
+        set_colorbar_levels(bar_low_, level);
+    else
+        set_colorbar_levels(level, bar_high_);
 }
 
 void WaterfallPlot::mouseReleaseEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 #include "views/crop_range.h"
 
 class ImageLayer;
+class PaintScheduler;
 class RichTitle;
 class ScaledTicker;
 class WaterfallBuffer;
@@ -23,8 +24,10 @@ struct ViewerParameters;
 //
 // The image sits on a buffered layer of its own, the title and cursor lines on
 // the overlay layer, so an image update or a cursor move repaints only its
-// layer. Changes are painted on the next turn of the event loop; nobody needs
-// to call replot().
+// layer. Changes are painted soon after, merged and paced by a
+// PaintScheduler (at most at the display's rate, never more often than the
+// paint's own cost allows), so rows arriving faster than the screen shows
+// them cost no paint each; nobody needs to call replot().
 class WaterfallPlot : public QCustomPlot {
     Q_OBJECT
   public:
@@ -47,6 +50,8 @@ class WaterfallPlot : public QCustomPlot {
     static bool can_show(const ViewBox& box);
     void set_title_text(const QString& rich_text);
     QString title_text() const;
+    // lower is the low level, upper the high one, as set: crossed levels
+    // (low above high) stay crossed and reverse the colour map.
     QCPRange image_levels() const;
     QCPRange colorbar_levels() const;
     void set_colorbar_levels(double low, double high);
@@ -70,12 +75,13 @@ class WaterfallPlot : public QCustomPlot {
     QCPColorScale* colorbar() const { return colorbar_; }
     WaterfallImage* image() const { return image_; }
 
-    // Paints the image layer now (normally done on the next turn of the event loop).
-    void repaint_image_layer();
+    // Paints what is waiting to be painted now, instead of when the pacing allows.
+    void flush_repaints();
     // The title and cursor lines changed: repaint their layer on the next turn.
     void request_overlay_repaint();
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -83,13 +89,21 @@ class WaterfallPlot : public QCustomPlot {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
-    enum class Drag { none, low, high };
+    // The end of the colour bar held: the top end shows the larger level.
+    enum class Drag { none, top, bottom };
 
     void style_axis(QCPAxis* axis);
     void keep_in_limits(QCPAxis* axis, const QCPRange& range);
     void update_axis_label(QCPAxis* axis);
     void apply_bar_to_image();
+    void show_gradient();
+    void drag_end_to(double level);
     void request_layer_repaint(QCPLayer* layer);
+    void paint_pending_layers();
+    void repaint_image_layer();
+    QRect view_rect() const;
+    void draw_view_image(const QRect& view);
+    void find_layers_inside_view(qsizetype image_buffer);
     void apply_antialiasing();
 
     WaterfallImage* image_ = nullptr;
@@ -99,12 +113,20 @@ class WaterfallPlot : public QCustomPlot {
     QSharedPointer<ScaledTicker> y_ticker_;
     ImageLayer* image_layer_ = nullptr;
     QList<QPointer<QCPLayer>> pending_layers_;
-    bool repaint_queued_ = false;
+    PaintScheduler* repaints_ = nullptr;
+    // The view as the image layer draws it, shown instead of its paint buffer.
+    QImage view_image_;
+    bool view_image_stale_ = true;
+    // Per paint buffer above the image: whether it draws anything inside the
+    // view away from its edges (where the axes' ticks reach in); unknown
+    // (empty) after anything but an image repaint.
+    QVector<bool> draws_inside_view_;
     bool painted_once_ = false;
     bool clamping_ = false;
 
     QString colormap_name_;
-    QVector<QRgb> lut_;  // the bar's colour map as the image's table
+    QCPColorGradient gradient_;  // the colour map, low to high
+    QVector<QRgb> lut_;          // the same as the image's table
     double bar_low_ = 0.0;
     double bar_high_ = 1.0;
     ViewBox limits_{-0.5, 0.5, 0.0, 1.0};

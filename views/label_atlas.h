@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <vector>
+
+#include "views/scene_geometry.h"
+
+class QFont;
+
+// The scene's texts drawn once into one image, so that each frame draws them
+// as textured quads instead of laying out text again.
+struct LabelAtlas {
+    struct Entry {
+        QRect rect;  // in image pixels
+        ScenePoint anchor;
+        QPointF offset;  // of the rectangle's centre from the anchor, in device pixels
+    };
+    QImage image;  // premultiplied; the texts stacked one under another
+    std::vector<Entry> entries;
+
+    // Each text centred on its anchor, ticks and titles in their fonts, at
+    // the given device pixel ratio.
+    static LabelAtlas build(const std::vector<SceneText>& texts, const QFont& tick_font,
+                            const QFont& title_font, qreal device_pixel_ratio);
+};

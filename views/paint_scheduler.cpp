@@ -1,0 +1,50 @@
+#include "views/paint_scheduler.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+PaintScheduler::PaintScheduler(std::function<void()> paint, QObject* parent)
+    : QObject(parent), paint_(std::move(paint)), pacer_(display_frame_ms()) {
+    clock_.start();
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &PaintScheduler::fire);
+}
+
+double PaintScheduler::display_frame_ms() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double hz = screen ? screen->refreshRate() : 0.0;
+    return hz >= 20 && hz <= 500 ? 1000.0 / hz : 1000.0 / 60;
+}
+
+double PaintScheduler::now() const {
+    return double(clock_.nsecsElapsed()) / 1e6;
+}
+
+void PaintScheduler::request() {
+    pacer_.request();
+    if (!painting_) arm();
+}
+
+void PaintScheduler::arm() {
+    if (timer_.isActive() || !pacer_.pending()) return;
+    const double t = now();
+    timer_.start(int(std::ceil(pacer_.due(t) - t)));
+}
+
+void PaintScheduler::flush() {
+    if (!pacer_.pending() || painting_) return;
+    timer_.stop();
+    fire();
+}
+
+void PaintScheduler::fire() {
+    if (!pacer_.pending()) return;
+    painting_ = true;
+    pacer_.begin(now());
+    paint_();
+    pacer_.end(now());
+    painting_ = false;
+    arm();  // asked again while painting
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "views/paint_pacer.h"
+
+// Runs a view's paint function when a PaintPacer says so: requests are merged,
+// paints follow at most at the display's rate and never more often than
+// their own cost allows. The paint function is expected to paint at once
+// (QWidget::repaint, not update), so that its cost is measured.
+class PaintScheduler : public QObject {
+    Q_OBJECT
+  public:
+    explicit PaintScheduler(std::function<void()> paint, QObject* parent = nullptr);
+
+    void request();
+    bool pending() const { return pacer_.pending(); }
+    // Paints now if a paint is pending.
+    void flush();
+
+    // The display's frame time, from its refresh rate (60 Hz when unknown).
+    static double display_frame_ms();
+
+  private:
+    void fire();
+    void arm();
+    double now() const;
+
+    std::function<void()> paint_;
+    PaintPacer pacer_;
+    QElapsedTimer clock_;
+    QTimer timer_;
+    bool painting_ = false;
+};

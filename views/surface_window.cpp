@@ -1,0 +1,36 @@
+#include "views/surface_window.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+SurfaceWindow::SurfaceWindow(QWidget* events_to) : events_to_(events_to) {
+    setSurfaceType(QSurface::OpenGLSurface);
+}
+
+void SurfaceWindow::exposeEvent(QExposeEvent*) {
+    if (exposure_changed) exposure_changed(isExposed());
+}
+
+void SurfaceWindow::resizeEvent(QResizeEvent*) {
+    if (resized) resized();
+}
+
+void SurfaceWindow::forward(QEvent* e) {
+    // The window fills the widget, so positions carry over unchanged.
+    QCoreApplication::sendEvent(events_to_, e);
+}
+
+void SurfaceWindow::mousePressEvent(QMouseEvent* e) {
+    forward(e);
+}
+void SurfaceWindow::mouseReleaseEvent(QMouseEvent* e) {
+    forward(e);
+}
+void SurfaceWindow::mouseMoveEvent(QMouseEvent* e) {
+    forward(e);
+}
+void SurfaceWindow::wheelEvent(QWheelEvent* e) {
+    forward(e);
+}
