@@ -72,7 +72,11 @@ void DemoBroadcaster::drop_client(QTcpSocket* socket) {
     const auto it = std::find_if(clients_.begin(), clients_.end(),
                                  [socket](const Client& c) { return c.socket == socket; });
     if (it == clients_.end()) return;  // disconnected and errorOccurred may both come
-    log_line("Client disconnected: " + it->name);
+    // The counts let a benchmark tell how far a viewer fell behind the stream.
+    log_line(QStringLiteral("Client disconnected: %1 (frames sent %2, skipped %3)")
+                 .arg(it->name)
+                 .arg(it->sent)
+                 .arg(it->skipped));
     clients_.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
@@ -91,6 +95,11 @@ void DemoBroadcaster::send_frame() {
             log_line((lagging ? "Client too slow, skipping frames: " : "Client caught up: ") +
                      c.name);
         }
-        if (!lagging) c.socket->write(bytes);
+        if (lagging) {
+            ++c.skipped;
+        } else {
+            c.socket->write(bytes);
+            ++c.sent;
+        }
     }
 }

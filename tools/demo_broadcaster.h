@@ -35,6 +35,8 @@ class DemoBroadcaster : public QObject {
         QTcpSocket* socket;
         QString name;
         bool lagging = false;
+        qint64 sent = 0;     // frames handed to the socket
+        qint64 skipped = 0;  // frames missed while lagging
     };
 
     void accept_clients();
