@@ -33,6 +33,8 @@ class QStatusBar;
 class QWidget;
 
 class CursorReadout;
+class LevelMenu;
+class SpectrumTrace;
 class SurfaceView;
 class Ui_Options_window;
 class WaterfallPlot;
@@ -75,6 +77,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     QAction* menu_save = nullptr;
     QAction* menu_options = nullptr;
     QAction* menu_test = nullptr;
+    QAction* menu_trace = nullptr;
     QAction* menu_exit = nullptr;
     QStatusBar* statusbar = nullptr;
 
@@ -131,6 +134,8 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     WaterfallPlot* PlotView = nullptr;
     SurfaceView* threeDWidget = nullptr;
     CursorReadout* cursor = nullptr;
+    SpectrumTrace* trace = nullptr;
+    LevelMenu* level_menu = nullptr;
 
     // --- state (the parameters and the cadence come from the base classes)
     WaterfallBuffer waterfall;
@@ -154,6 +159,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void server_connect_button();
     void connect();  // reception tick
     void test_toggled();
+    void trace_toggled();
     void test_button_clicked();
     void test();  // test tick
     void row_number_set();
@@ -198,6 +204,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void build_row_group();
     void build_menu(QMainWindow* MainWindow);
     void fit_texts();
+    void write_crop_texts();
     void build_plot_pages();
     void connect_signals();
     void push_and_redraw(const std::vector<double>& row, bool from_test);

@@ -12,6 +12,7 @@
 #include "app/parameter_check.h"
 #include "app/settings_file.h"
 #include "files/csv_waterfall.h"
+#include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
@@ -44,6 +45,8 @@ void Ui_MainWindow::parameters_set() {
 void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBuffer* loaded) {
     threeDWidget->clear_scene();
     PlotView->clear_items();
+    const bool reshaped =
+        values.waterfall_fbins != waterfall_fbins || values.waterfall_depth != waterfall_depth;
 
     // Both sources carry the connection texts as they are now.
     static_cast<ViewerParameters&>(*this) = values;
@@ -62,6 +65,7 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
     spec_client.set_bins(waterfall_fbins);
     build_scene_3d();
     if (loaded) PlotView->update_image(waterfall);
+    trace->history_replaced(loaded || reshaped);
 }
 
 namespace {

@@ -5,12 +5,12 @@
 
 namespace tick_spacing {
 
-double step_for(double span, double pixels) {
+double step_for(double span, double pixels, double min, double max) {
     span = std::fabs(span);
     if (!(span > 0) || !std::isfinite(span) || !(pixels > 0) || !std::isfinite(pixels)) return 0;
     const double per_pixel = span / pixels;
-    const double low = min_pixels * per_pixel;
-    const double high = max_pixels * per_pixel;
+    const double low = min * per_pixel;
+    const double high = std::max(max, 1.5 * min) * per_pixel;
     if (!(low > 0) || !std::isfinite(high)) return 0;
     const double decade = std::pow(10.0, std::floor(std::log10(low)));
     static const double leading[] = {1, 2, 5, 2.5, 4, 3, 1.5, 6, 8};

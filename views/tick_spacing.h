@@ -12,7 +12,8 @@ inline constexpr double max_pixels = 150;
 // The step in the axis' shown units for a range of `span` shown units (its
 // sign does not matter) drawn over `pixels`; 0 when the span is 0 or not
 // finite or pixels are not positive and finite (the caller then keeps its
-// own rule).
-double step_for(double span, double pixels);
+// own rule). A short axis may ask for denser labels, min ... max pixels apart
+// (max at least 1.5 times min).
+double step_for(double span, double pixels, double min = min_pixels, double max = max_pixels);
 
 }  // namespace tick_spacing

@@ -35,14 +35,14 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     apply_antialiasing();
     setBackground(QBrush(dark_background));
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
-    axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    view_rect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    view_rect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
     // Row 0 at the top.
     yAxis->setRangeReversed(true);
 
     // The image below everything else on a buffer of its own: the grid stays hidden
     // under a waterfall anyway, and a new row repaints only this buffer.
-    image_layer_ = new ImageLayer(this, QStringLiteral("image"));
+    image_layer_ = new ImageLayer(this, QStringLiteral("image"), view_rect());
     mLayers.insert(layer(QStringLiteral("background"))->index(), image_layer_);
     updateLayerIndices();
     image_layer_->setMode(QCPLayer::lmBuffered);
@@ -77,8 +77,17 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     plotLayout()->addElement(1, 1, colorbar_);
     (new BarHandles(this, colorbar_))->setLayer(QStringLiteral("axes"));
     auto* margins = new QCPMarginGroup(this);
-    axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+    view_rect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
     colorbar_->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+
+    // Tick labels every 100 to 150 pixels: the lengths come from the last
+    // layout, and a layout that changed them asks for one more pass.
+    connect(this, &QCustomPlot::beforeReplot, this, &WaterfallPlot::follow_axis_lengths);
+    connect(this, &QCustomPlot::afterLayout, this, [this] {
+        if (x_ticker_->axis_length() != view_rect()->width() ||
+            y_ticker_->axis_length() != view_rect()->height())
+            replot(rpQueuedReplot);
+    });
 
     connect(this, &QCustomPlot::afterReplot, this, [this] { painted_once_ = true; });
     set_colormap(QStringLiteral("viridis"));
@@ -119,8 +128,14 @@ void WaterfallPlot::configure(const ViewerParameters& p) {
     set_colorbar_levels(p.amp_min, p.amp_max);
 }
 
+void WaterfallPlot::follow_axis_lengths() {
+    x_ticker_->set_axis_length(view_rect()->width());
+    y_ticker_->set_axis_length(view_rect()->height());
+}
+
 void WaterfallPlot::update_image(const WaterfallBuffer& history) {
     image_->set_data(history);
+    if (hold_bar_levels_) image_->set_levels(QCPRange(bar_low_, bar_high_));
     request_layer_repaint(image_layer_);
 }
 
@@ -161,6 +176,11 @@ void WaterfallPlot::set_colorbar_levels(double low, double high) {
     colorbar_->setDataRange(QCPRange(a, b));
     apply_bar_to_image();
     replot(rpQueuedReplot);
+}
+
+void WaterfallPlot::set_hold_bar_levels(bool on) {
+    hold_bar_levels_ = on;
+    if (on) apply_bar_to_image();
 }
 
 QCPRange WaterfallPlot::image_levels() const {
@@ -275,13 +295,22 @@ void WaterfallPlot::request_layer_repaint(QCPLayer* l) {
                 return;
             }
             for (const auto& l : layers) {
-                if (l == image_layer_)
-                    repaint_image_layer();
-                else if (l)
+                if (auto* area_layer = qobject_cast<ImageLayer*>(l.data())) {
+                    if (!area_layer->repaint_area()) {
+                        replot();
+                        return;
+                    }
+                } else if (l) {
                     l->replot();
+                }
             }
         },
         Qt::QueuedConnection);
+}
+
+void WaterfallPlot::insert_layer_above(QCPLayer* l, const QString& below) {
+    mLayers.insert(layer(below)->index() + 1, l);
+    updateLayerIndices();
 }
 
 void WaterfallPlot::request_overlay_repaint() {
@@ -290,9 +319,7 @@ void WaterfallPlot::request_overlay_repaint() {
 
 void WaterfallPlot::repaint_image_layer() {
     // Only the view shows the image: the rest of the window need not be recomposited.
-    const QRect view = axisRect()->rect().adjusted(-1, -1, 1, 1);
-    if (!painted_once_ || hasInvalidatedPaintBuffers() || !image_layer_->repaint_region(view))
-        replot();
+    if (!painted_once_ || hasInvalidatedPaintBuffers() || !image_layer_->repaint_area()) replot();
 }
 
 void WaterfallPlot::mousePressEvent(QMouseEvent* event) {
@@ -343,7 +370,7 @@ void WaterfallPlot::mouseReleaseEvent(QMouseEvent* event) {
 
 void WaterfallPlot::mouseDoubleClickEvent(QMouseEvent* event) {
     // A double click in the view returns to the whole area the limits allow.
-    if (event->button() == Qt::LeftButton && axisRect()->rect().contains(event->pos())) {
+    if (event->button() == Qt::LeftButton && view_rect()->rect().contains(event->pos())) {
         xAxis->setRange(limits_.x0, limits_.x1);
         yAxis->setRange(limits_.y0, limits_.y1);
         replot(rpQueuedReplot);

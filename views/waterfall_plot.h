@@ -46,8 +46,13 @@ class WaterfallPlot : public QCustomPlot {
     QCPRange image_levels() const;
     QCPRange colorbar_levels() const;
     void set_colorbar_levels(double low, double high);
+    // While on, image updates keep the bar's levels instead of their data's.
+    void set_hold_bar_levels(bool on);
+    bool hold_bar_levels() const { return hold_bar_levels_; }
     QImage render_to_image();
     static void set_global_antialiasing(bool on);
+    // Light axis lines and texts on the dark background.
+    static void style_axis(QCPAxis* axis);
     static bool global_antialiasing();
 
     QString colormap_name() const { return colormap_name_; }
@@ -64,12 +69,20 @@ class WaterfallPlot : public QCustomPlot {
     QRect colorbar_rect() const;
     QRect colorbar_strip_rect() const;
     QCPColorScale* colorbar() const { return colorbar_; }
+    // The waterfall's own axis rect. Other panels may sit above it, so
+    // axisRect() (the first in the layout) need not be this one.
+    QCPAxisRect* view_rect() const { return xAxis->axisRect(); }
     WaterfallImage* image() const { return image_; }
 
     // Paints the image layer now (normally done on the next turn of the event loop).
     void repaint_image_layer();
     // The title and cursor lines changed: repaint their layer on the next turn.
     void request_overlay_repaint();
+    // Adds a layer made by the caller right above the named one.
+    void insert_layer_above(QCPLayer* layer, const QString& below);
+    // Repaints a layer on the next turn of the event loop (an ImageLayer only
+    // within its area).
+    void request_layer_repaint(QCPLayer* layer);
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -81,11 +94,10 @@ class WaterfallPlot : public QCustomPlot {
   private:
     enum class Drag { none, low, high };
 
-    void style_axis(QCPAxis* axis);
     void keep_in_limits(QCPAxis* axis, const QCPRange& range);
     void update_axis_label(QCPAxis* axis);
     void apply_bar_to_image();
-    void request_layer_repaint(QCPLayer* layer);
+    void follow_axis_lengths();
     void apply_antialiasing();
 
     WaterfallImage* image_ = nullptr;
@@ -98,6 +110,7 @@ class WaterfallPlot : public QCustomPlot {
     bool repaint_queued_ = false;
     bool painted_once_ = false;
     bool clamping_ = false;
+    bool hold_bar_levels_ = false;
 
     QString colormap_name_;
     QVector<QRgb> lut_;  // the bar's colour map as the image's table
