@@ -6,6 +6,7 @@
 // With --startup it instead reports the time from process start to the shown
 // window and the resident memory. Run under xvfb-run; bench/e2e_table.sh
 // runs the README's table.
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include "bench/cpu_meter.h"
 #include "sources/spectrum_decoder.h"
 #include "tools/demo_spectrum.h"
+#include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
@@ -56,6 +58,16 @@ const std::map<QString, Setup>& setups() {
          }},
         {QStringLiteral("interpolation"),
          [](Program& p) { QTest::mouseClick(p.ui().interpolation_checkbox, Qt::LeftButton); }},
+        {QStringLiteral("trace"), [](Program& p) { p.ui().menu_trace->trigger(); }},
+        // The trace with all its lines and four markers.
+        {QStringLiteral("trace-all"),
+         [](Program& p) {
+             SpectrumTrace* t = p.ui().trace;
+             p.ui().menu_trace->trigger();
+             for (QAction* a : {t->max_hold_action, t->min_hold_action, t->average_action})
+                 a->trigger();
+             for (double x : {-300.0, -100.0, 100.0, 300.0}) t->place_marker(x);
+         }},
     };
     return table;
 }
@@ -274,8 +286,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption seconds("seconds", "Seconds measured.", "s", "10");
     const QCommandLineOption server("server", "The demo server program.", "path",
                                     LUMARIS_DEMO_SERVER);
-    const QCommandLineOption setup("setup", "A named set-up (cursor, interpolation); repeatable.",
-                                   "name");
+    const QCommandLineOption setup(
+        "setup", "A named set-up (cursor, interpolation, trace, trace-all); repeatable.", "name");
     const QCommandLineOption empty("empty", "Start from an empty history instead of a full one.");
     const QCommandLineOption start("startup",
                                    "Measure start-up to the shown window and memory instead.");

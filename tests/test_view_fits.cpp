@@ -115,6 +115,10 @@ class TestViewFits : public QObject {
         QCOMPARE(narrow.high, 1.7);
         // No data: unchanged.
         QCOMPARE(follow_levels(s, no_value, no_value).high, s.high);
+        // Headroom on top for the markers' labels.
+        const LevelSpan room = follow_levels({0, 1}, 0.0, 10.0, 0.5);
+        QCOMPARE(room.low, -1.0);
+        QCOMPARE(room.high, 17.0);
     }
 
     void height_fit_maps_data_onto_the_box() {

@@ -1,12 +1,15 @@
 #include "views/image_layer.h"
 
-ImageLayer::ImageLayer(QCustomPlot* plot, const QString& name, QCPAxisRect* area)
-    : QCPLayer(plot, name), area_(area) {}
+ImageLayer::ImageLayer(QCustomPlot* plot, const QString& name, QCPLayoutElement* area)
+    : QCPLayer(plot, name), areas_{area} {}
 
 bool ImageLayer::repaint_area() {
     const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
-    if (!buffer || mode() != lmBuffered || !area_) return false;
-    const QRect region = area_->rect().adjusted(-1, -1, 1, 1);
+    if (!buffer || mode() != lmBuffered) return false;
+    QRegion region;
+    for (const auto& a : areas_)
+        if (a) region += a->rect().adjusted(-1, -1, 1, 1);
+    if (region.isEmpty()) return false;
     buffer->clear(Qt::transparent);
     drawToPaintBuffer();
     buffer->setInvalidated(false);

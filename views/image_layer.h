@@ -3,17 +3,19 @@
 #include <qcustomplot.h>
 #include <QPointer>
 
-// A buffered layer that draws only inside one axis rect and can repaint
-// itself there, so a new row does not recomposite the whole window.
+// A buffered layer that draws only inside some layout elements (an axis
+// rect, a text row) and can repaint itself there, so a new row does not
+// recomposite the whole window.
 class ImageLayer : public QCPLayer {
     Q_OBJECT
   public:
-    ImageLayer(QCustomPlot* plot, const QString& name, QCPAxisRect* area);
+    ImageLayer(QCustomPlot* plot, const QString& name, QCPLayoutElement* area);
+    void add_area(QCPLayoutElement* area) { areas_.append(area); }
 
-    // Redraws the layer into its buffer and schedules a repaint of its area.
+    // Redraws the layer into its buffer and schedules a repaint of its areas.
     // False when the layer has no buffer yet (before the first full replot).
     bool repaint_area();
 
   private:
-    QPointer<QCPAxisRect> area_;
+    QList<QPointer<QCPLayoutElement>> areas_;
 };

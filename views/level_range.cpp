@@ -46,11 +46,13 @@ std::optional<LevelSpan> finite_range(const WaterfallBuffer& history, int row0, 
     return r;
 }
 
-LevelSpan follow_levels(const LevelSpan& current, double data_low, double data_high) {
+LevelSpan follow_levels(const LevelSpan& current, double data_low, double data_high,
+                        double headroom) {
     if (!std::isfinite(data_low) || !std::isfinite(data_high) || data_low > data_high)
         return current;
     const double margin = std::max((data_high - data_low) / 10, 0.5);
-    const LevelSpan fitted{data_low - margin, data_high + margin};
+    LevelSpan fitted{data_low - margin, data_high + margin};
+    fitted.high += std::max(headroom, 0.0) * (fitted.high - fitted.low);
     const double span = current.high - current.low;
     const bool inside = data_low >= current.low && data_high <= current.high;
     const bool filled = fitted.high - fitted.low > span / 3;

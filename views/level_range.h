@@ -22,7 +22,9 @@ std::optional<LevelSpan> finite_range(const WaterfallBuffer& history, int row0, 
                                       int col1);
 
 // The level axis of the spectrum trace: the data with a tenth of its span
-// (at least 0.5 dB) above and below. It stays put while the data lies inside
-// it and fills more than a third of it, so the axis does not move with every
-// row. Without data (NaN) the current span stays.
-LevelSpan follow_levels(const LevelSpan& current, double data_low, double data_high);
+// (at least 0.5 dB) above and below, and `headroom` times the result on top
+// (room for marker labels). It stays put while the data lies inside it and
+// fills more than a third of it, so the axis does not move with every row.
+// Without data (NaN) the current span stays.
+LevelSpan follow_levels(const LevelSpan& current, double data_low, double data_high,
+                        double headroom = 0);

@@ -9,6 +9,7 @@
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
 #include "views/image_layer.h"
+#include "views/marker_table.h"
 #include "views/peak_search.h"
 #include "views/scaled_ticker.h"
 #include "views/waterfall_plot.h"
@@ -30,6 +31,13 @@ SpectrumTrace::SpectrumTrace(WaterfallPlot* plot, const ViewerParameters* params
                              const WaterfallBuffer* history, QObject* parent)
     : QObject(parent), plot_(plot), params_(params), history_(history) {
     build_menu();
+    clock_.start();
+    table_timer_.setSingleShot(true);
+    connect(&table_timer_, &QTimer::timeout, this, [this] {
+        if (!table_gate_.fire(clock_.elapsed())) return;
+        show_marker_table(marker_texts());
+        repaint();
+    });
     plot_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(plot_, &QWidget::customContextMenuRequested, this, &SpectrumTrace::context_menu);
     connect(plot_, &QCustomPlot::mousePress, this, &SpectrumTrace::mouse_pressed);
@@ -84,7 +92,7 @@ void SpectrumTrace::build_menu() {
     clear_markers_action->setObjectName("trace_clear_markers_action");
     connect(clear_markers_action, &QAction::triggered, this, [this] {
         markers_.clear();
-        update_markers();
+        update_markers(true);
         repaint();
     });
 }
@@ -176,6 +184,10 @@ void SpectrumTrace::remove_panel() {
     edges_ = nullptr;
 }
 
+MarkerTable* SpectrumTrace::marker_table() const {
+    return table_;
+}
+
 void SpectrumTrace::row_pushed() {
     if (shown() && !history_->empty()) stats_.add_row(history_->row(0));
 }
@@ -193,7 +205,7 @@ void SpectrumTrace::redraw() {
     if (!shown()) return;
     take_newest();
     update_traces();
-    update_markers();
+    update_markers(false);
     fit_levels();
     repaint();
 }
@@ -242,14 +254,20 @@ QStringList SpectrumTrace::marker_texts() const {
     return texts;
 }
 
-void SpectrumTrace::update_markers() {
+void SpectrumTrace::update_markers(bool at_once) {
     if (!plottable_) return;
     std::vector<TracePlottable::Marker> marks;
     for (int s = 0; s < TraceMarkers::max_markers; ++s)
         if (markers_.placed(s))
             marks.push_back({s + 1, markers_.bin(s) + x_offset() + 0.5, reading(s).level});
     plottable_->set_markers(std::move(marks));
-    show_marker_table(marker_texts());
+    const bool now = table_gate_.arrive(clock_.elapsed());
+    if (at_once || now || markers_.count() == 0) {
+        table_timer_.stop();
+        show_marker_table(marker_texts());
+    } else if (!table_timer_.isActive()) {
+        table_timer_.start(int(std::max<std::int64_t>(table_gate_.due() - clock_.elapsed(), 0)));
+    }
 }
 
 void SpectrumTrace::show_marker_table(const QStringList& texts) {
@@ -262,27 +280,21 @@ void SpectrumTrace::show_marker_table(const QStringList& texts) {
         }
         return;
     }
-    const QString text = texts.join(QLatin1Char('\n'));
     if (!table_) {
         int row = 0;
         while (row < layout->rowCount() && layout->element(row, 0) != panel_) ++row;
-        table_ = new QCPTextElement(plot_);
-        QFont font = table_->font();
-        font.setPointSizeF(8);
-        table_->setFont(font);
-        table_->setTextColor(Qt::white);
-        table_->setTextFlags(Qt::AlignLeft | Qt::AlignTop);
-        table_->setLayer(QStringLiteral("axes"));
+        table_ = new MarkerTable(plot_);
+        // On the traces' layer, so new levels repaint it with them.
+        table_->setLayer(layer_);
+        layer_->add_area(table_);
         layout->insertRow(row);
         layout->addElement(row, 0, table_);
         // Starts where the panel's data starts.
         table_->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
-    } else if (table_->text() == text) {
-        return;
     }
-    table_->setText(text);
-    // Another height or new numbers: the layout and the row's layer are redrawn.
-    plot_->replot(QCustomPlot::rpQueuedReplot);
+    // Another number of lines changes the layout; otherwise the layer's
+    // repaint that follows draws the new texts.
+    if (table_->set_lines(texts)) plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void SpectrumTrace::fit_levels() {
@@ -291,7 +303,10 @@ void SpectrumTrace::fit_levels() {
     if (!data) return;
     QCPAxis* y = panel_->axis(QCPAxis::atLeft);
     const LevelSpan now{y->range().lower, y->range().upper};
-    const LevelSpan next = follow_levels(now, data->low, data->high);
+    // Room above the data for a marker's triangle and number.
+    constexpr double label_pixels = 24;
+    const double headroom = label_pixels / std::max(panel_->height() - label_pixels, label_pixels);
+    const LevelSpan next = follow_levels(now, data->low, data->high, headroom);
     if (next.low != now.low || next.high != now.high) {
         y->setRange(next.low, next.high);
         // New tick labels: the whole plot, not just the traces' layer.
@@ -320,7 +335,7 @@ std::optional<int> SpectrumTrace::place_marker(double view_x) {
     if (!peak) return std::nullopt;
     const auto slot = markers_.add(*peak);
     marker_bins_ = history_->bins();
-    update_markers();
+    update_markers(true);
     repaint();
     return slot;
 }
@@ -337,7 +352,7 @@ void SpectrumTrace::peak_search() {
     else
         markers_.add(*peak);  // the lowest free slot is marker 1
     marker_bins_ = history_->bins();
-    update_markers();
+    update_markers(true);
     repaint();
 }
 
@@ -359,7 +374,7 @@ void SpectrumTrace::mouse_moved(QMouseEvent* event) {
     const int bin = bin_at(plot_->xAxis->pixelToCoord(event->position().x()));
     if (bin == markers_.bin(*dragged_)) return;
     markers_.move(*dragged_, bin);
-    update_markers();
+    update_markers(true);
     repaint();
 }
 
@@ -372,7 +387,7 @@ void SpectrumTrace::context_menu(const QPoint& pos) {
     const double x = plot_->xAxis->pixelToCoord(pos.x());
     if (const auto near = markers_.nearest(x - x_offset(), pixels_to_bins(reach_pixels))) {
         markers_.remove(*near);
-        update_markers();
+        update_markers(true);
         repaint();
         return;
     }

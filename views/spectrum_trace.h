@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <optional>
 #include <vector>
 
+#include "views/rate_gate.h"
 #include "views/trace_markers.h"
 #include "views/trace_plottable.h"
 #include "views/trace_statistics.h"
@@ -14,8 +17,8 @@ class ImageLayer;
 class QAction;
 class QActionGroup;
 class QCPAxisRect;
+class MarkerTable;
 class QCPMarginGroup;
-class QCPTextElement;
 class QMenu;
 class QMouseEvent;
 class WaterfallBuffer;
@@ -31,7 +34,8 @@ struct ViewerParameters;
 // Ctrl+click in the waterfall) places one on the strongest bin within a few
 // pixels, a drag moves it along the trace, a right-click on it removes it.
 // Their readout is a table in a row of its own above the panel, so it never
-// covers the trace.
+// covers the trace; while rows stream in its levels change at most ten times a
+// second.
 //
 // Nothing of it exists in the plot while it is hidden, and hiding it
 // restores the plot's layout as it was. The parameters and history must
@@ -69,6 +73,7 @@ class SpectrumTrace : public QObject {
     QStringList marker_texts() const;
 
     QCPAxisRect* panel() const { return panel_; }
+    MarkerTable* marker_table() const;
     TracePlottable* plottable() const { return plottable_; }
     const TraceStatistics& statistics() const { return stats_; }
     QMenu* menu() const { return menu_; }
@@ -90,7 +95,9 @@ class SpectrumTrace : public QObject {
     void remove_panel();
     void take_newest();
     void update_traces();
-    void update_markers();
+    // Marker edits show at once; new levels reach the table at most ten
+    // times a second (faster is unreadable), the last ones always.
+    void update_markers(bool at_once);
     void show_marker_table(const QStringList& texts);
     void fit_levels();
     void repaint();
@@ -111,7 +118,10 @@ class SpectrumTrace : public QObject {
     int marker_bins_ = -1;  // N the markers were placed for
 
     QPointer<QCPAxisRect> panel_;
-    QPointer<QCPTextElement> table_;  // marker readout, a row above the panel
+    QPointer<MarkerTable> table_;  // marker readout, a row above the panel
+    RateGate table_gate_{100};
+    QTimer table_timer_;
+    QElapsedTimer clock_;
     TracePlottable* plottable_ = nullptr;
     ImageLayer* layer_ = nullptr;
     QCPMarginGroup* edges_ = nullptr;

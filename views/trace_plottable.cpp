@@ -86,12 +86,20 @@ std::optional<LevelSpan> TracePlottable::refresh() {
     return range;
 }
 
-double TracePlottable::level_pixel(double level) const {
-    const QRect r = mValueAxis->axisRect()->rect();
-    const double y = mValueAxis->coordToPixel(level);
+TracePlottable::LevelMap TracePlottable::level_map() const {
+    // The axis' own mapping (bottom - (v - lower) / size * height), as one
+    // multiply-add per level.
+    const QCPRange r = mValueAxis->range();
+    const QRect rect = mValueAxis->axisRect()->rect();
+    const double k = r.size() > 0 ? rect.height() / r.size() : 0;
+    return {-k, rect.bottom() + k * r.lower, rect.top() - 2.0, rect.bottom() + 2.0};
+}
+
+double TracePlottable::LevelMap::operator()(double level) const {
+    const double y = scale * level + offset;
     // Infinite levels and levels far outside sit just beyond the panel's edge.
-    if (!(y >= r.top() - 2)) return r.top() - 2;
-    if (!(y <= r.bottom() + 2)) return r.bottom() + 2;
+    if (!(y >= top)) return top;
+    if (!(y <= bottom)) return bottom;
     return y;
 }
 
@@ -102,57 +110,82 @@ void TracePlottable::draw(QCPPainter* painter) {
                        axis.left != geometry_.left || axis.width != geometry_.width;
     geometry_ = axis;
     envelope_.set_geometry(bins_, x_offset_, axis);
+    const LevelMap map = level_map();
+
+    // Everything goes onto a canvas of the panel's size, written pixel by
+    // pixel where it can be, and onto the plot in one piece: a stroked line
+    // or text drawn straight onto the plot costs many times more per row.
+    const QRect r = mKeyAxis->axisRect()->rect();
+    if (r.isEmpty()) return;
+    const QPaintDevice* device = painter->device();
+    const int scale = std::max(1, int(std::lround(device ? device->devicePixelRatioF() : 1.0)));
+    const QSize size = r.size() * scale;
+    if (canvas_.size() != size) canvas_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    canvas_.setDevicePixelRatio(scale);
+    canvas_.fill(Qt::transparent);
     for (Trace t : drawing_order) {
         Line& line = traces_[t];
         if (!line.shown) continue;
         if (moved || line.stale) compute(line);
-        draw_line(painter, line, colour(t));
+        draw_line(line, colour(t), map, r.top(), scale);
     }
-    draw_markers(painter);
-    draw_names(painter);
+    {
+        QPainter p(&canvas_);
+        p.translate(-r.topLeft());
+        p.setFont(small_font());  // the static texts were laid out in it
+        draw_markers(&p, map);
+        draw_names(&p);
+    }
+    painter->drawImage(r.topLeft(), canvas_);
 }
 
-void TracePlottable::draw_line(QCPPainter* painter, const Line& line, const QColor& colour) {
-    painter->setPen(QPen(colour, 0));
-    painter->setBrush(Qt::NoBrush);
-    const double left = mKeyAxis->axisRect()->left();
-    const auto flush = [&] {
-        if (points_.size() == 1) painter->drawPoint(points_.front());
-        if (points_.size() > 1) painter->drawPolyline(points_);
-        points_.clear();
-    };
-    points_.clear();
-    for (int j = 0; j < envelope_.width(); ++j) {
+void TracePlottable::draw_line(const Line& line, const QColor& colour, const LevelMap& map,
+                               int top_pixel, int scale) {
+    // Each pixel column is one vertical run of pixels from its smallest to its
+    // largest level, stretched to meet the column before it so the trace is
+    // unbroken.
+    const QRgb c = qPremultiply(colour.rgba());
+    const int height = canvas_.height();
+    const qsizetype stride = canvas_.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb* const pixels = reinterpret_cast<QRgb*>(canvas_.bits());
+    const int columns = std::min(envelope_.width(), canvas_.width() / scale);
+    bool joined = false;  // the column before had a value
+    int previous = 0;     // its pixel row nearest to this column
+    for (int j = 0; j < columns; ++j) {
         const double lo = line.columns.low[size_t(j)];
-        const double hi = line.columns.high[size_t(j)];
         if (std::isnan(lo)) {  // a gap
-            flush();
+            joined = false;
             continue;
         }
-        const double x = left + j + 0.5;
-        double a = level_pixel(hi), b = level_pixel(lo);
-        // Enter the column at the end nearer to where the line comes from.
-        if (!points_.isEmpty() &&
-            std::fabs(points_.back().y() - b) < std::fabs(points_.back().y() - a))
-            std::swap(a, b);
-        points_.append(QPointF(x, a));
-        if (b != a) points_.append(QPointF(x, b));
+        int top = int(std::lround(map(line.columns.high[size_t(j)]))) - top_pixel;
+        int bottom = int(std::lround(map(lo))) - top_pixel;
+        const int exit = joined ? std::clamp(previous, top, bottom) : top;
+        if (joined) {
+            top = std::min(top, previous);
+            bottom = std::max(bottom, previous);
+        }
+        // The next column joins where this one ends nearest to the one before.
+        previous = exit;
+        joined = true;
+        const int y0 = std::max(top * scale, 0);
+        const int y1 = std::min((bottom + 1) * scale, height);
+        for (int y = y0; y < y1; ++y) {
+            QRgb* row = pixels + qsizetype(y) * stride + j * scale;
+            for (int k = 0; k < scale; ++k) row[k] = c;
+        }
     }
-    flush();
 }
 
-void TracePlottable::draw_markers(QCPPainter* painter) {
+void TracePlottable::draw_markers(QPainter* painter, const LevelMap& map) {
     const QRect r = mKeyAxis->axisRect()->rect();
-    QFont font = painter->font();
-    font.setPointSizeF(8);
-    painter->setFont(font);
     for (const Marker& m : markers_) {
         const double x = mKeyAxis->coordToPixel(m.x);
         if (x < r.left() - marker_size || x > r.right() + marker_size) continue;
-        const double y = std::isnan(m.level) ? r.top() + 2 * marker_size : level_pixel(m.level);
+        const double y = std::isnan(m.level) ? r.top() + 2 * marker_size : map(m.level);
         // Above the point, pointing down at it; below, pointing up, where the
         // panel's top leaves no room for the number.
-        const double room = 2 * marker_size + 16;
+        const QStaticText& number = number_text(m.number);
+        const double room = 2 * marker_size + number.size().height() + 2;
         const double dir = y - room - 2 >= r.top() ? -1 : 1;
         const QPointF tip(x, y + 2 * dir);
         const QPolygonF triangle{tip, tip + QPointF(-marker_size, 2 * marker_size * dir),
@@ -162,36 +195,57 @@ void TracePlottable::draw_markers(QCPPainter* painter) {
         painter->drawPolygon(triangle);
         painter->setPen(Qt::white);
         const double base = tip.y() + 2 * marker_size * dir;
-        const QRectF number =
-            dir < 0 ? QRectF(x - 20, base - 15, 40, 14) : QRectF(x - 20, base + 1, 40, 14);
-        painter->drawText(number, Qt::AlignHCenter | (dir < 0 ? Qt::AlignBottom : Qt::AlignTop),
-                          QString::number(m.number));
+        const QSizeF size = number.size();
+        const double top = dir < 0 ? base - 1 - size.height() : base + 1;
+        painter->drawStaticText(QPointF(x - size.width() / 2, top), number);
     }
 }
 
-void TracePlottable::draw_names(QCPPainter* painter) {
+const QStaticText& TracePlottable::number_text(int number) {
+    QStaticText& t = numbers_[size_t(std::clamp(number, 1, 4) - 1)];
+    if (t.text().isEmpty()) {
+        t.setText(QString::number(number));
+        t.setTextFormat(Qt::PlainText);
+        t.prepare(QTransform(), small_font());
+    }
+    return t;
+}
+
+QFont TracePlottable::small_font() const {
+    QFont font = parentPlot()->font();
+    font.setPointSizeF(8);
+    return font;
+}
+
+void TracePlottable::draw_names(QPainter* painter) {
     const QRect r = mKeyAxis->axisRect()->rect();
-    const QFontMetrics fm(painter->font());
-    const int line_height = fm.height();
-    // Names of the shown traces, top right, each in its colour.
-    int names = 0, width = 0;
-    for (const Line& line : traces_)
-        if (line.shown && !line.name.isEmpty()) {
-            ++names;
-            width = std::max(width, fm.horizontalAdvance(line.name));
+    const QFont font = small_font();
+    double width = 0, height = 0;
+    for (Line& line : traces_) {
+        if (!line.shown || line.name.isEmpty()) continue;
+        if (line.label.text() != line.name) {
+            line.label.setText(line.name);
+            line.label.setTextFormat(Qt::PlainText);
+            line.label.prepare(QTransform(), font);
         }
-    if (names == 0) return;
-    const QRect box(r.right() - width - 12, r.top() + 4, width + 8, line_height * names + 4);
+        width = std::max(width, line.label.size().width());
+        height += line.label.size().height();
+    }
+    if (height == 0) return;
+    // Top right, each in its colour, on a dark box so the traces below do not
+    // get in the way.
+    const QRectF box(r.right() - width - 12, r.top() + 4, width + 8, height + 4);
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(0, 0, 0, 170));
     painter->drawRect(box);
-    int y = box.top() + 2 + fm.ascent();
+    double y = box.top() + 2;
     for (int t = 0; t < trace_count; ++t) {
         const Line& line = traces_[size_t(t)];
         if (!line.shown || line.name.isEmpty()) continue;
         painter->setPen(colour(Trace(t)));
-        painter->drawText(QPoint(box.right() - 3 - fm.horizontalAdvance(line.name), y), line.name);
-        y += line_height;
+        painter->drawStaticText(QPointF(box.right() - 4 - line.label.size().width(), y),
+                                line.label);
+        y += line.label.size().height();
     }
 }
 

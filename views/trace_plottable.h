@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcustomplot.h>
+#include <QStaticText>
 #include <QStringList>
 #include <array>
 #include <optional>
@@ -59,15 +60,24 @@ class TracePlottable : public QCPAbstractPlottable {
         std::span<const double> levels;
         bool shown = false;
         QString name;
+        QStaticText label;  // the name, laid out once
         TraceEnvelope::Columns columns;
         bool stale = true;  // levels changed since the envelope was computed
     };
+    // Level to pixel row, clamped just beyond the panel.
+    struct LevelMap {
+        double scale, offset, top, bottom;
+        double operator()(double level) const;
+    };
     TraceEnvelope::Axis geometry() const;
+    LevelMap level_map() const;
     void compute(Line& line);
-    void draw_line(QCPPainter* painter, const Line& line, const QColor& colour);
-    double level_pixel(double level) const;
-    void draw_markers(QCPPainter* painter);
-    void draw_names(QCPPainter* painter);
+    void draw_line(const Line& line, const QColor& colour, const LevelMap& map, int top_pixel,
+                   int scale);
+    void draw_markers(QPainter* painter, const LevelMap& map);
+    void draw_names(QPainter* painter);
+    const QStaticText& number_text(int number);
+    QFont small_font() const;
 
     std::array<Line, trace_count> traces_;
     double x_offset_ = 0;
@@ -75,5 +85,6 @@ class TracePlottable : public QCPAbstractPlottable {
     TraceEnvelope::Axis geometry_{0, 0, 0, -1};  // of the envelopes computed last
     int bins_ = 0;
     std::vector<Marker> markers_;
-    QPolygonF points_;  // reused between draws
+    std::array<QStaticText, 4> numbers_;
+    QImage canvas_;  // the panel, drawn afresh each time
 };
