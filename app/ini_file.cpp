@@ -6,8 +6,11 @@
 namespace {
 const QString default_section = QStringLiteral("DEFAULT");
 
-bool is_indented(const QString& line) {
-    return !line.isEmpty() && (line.front() == u' ' || line.front() == u'\t');
+// Leading spaces and tabs, each counted as one.
+qsizetype indentation(const QString& line) {
+    qsizetype n = 0;
+    while (n < line.size() && (line[n] == u' ' || line[n] == u'\t')) ++n;
+    return n;
 }
 }  // namespace
 
@@ -26,14 +29,17 @@ QString* IniFile::Section::find(const QString& lower_key) {
 IniFile IniFile::parse(const QString& text) {
     IniFile ini;
     Section* section = nullptr;
-    QString* value = nullptr;  // the value an indented line continues
+    QString* value = nullptr;  // the value a deeper indented line continues
+    qsizetype key_indent = 0;  // indentation of that value's key line
     const auto lines = QStringView(text).split(u'\n');
     for (QStringView view : lines) {
         if (view.endsWith(u'\r')) view.chop(1);
         const QString line = view.toString();
         const QString stripped = line.trimmed();
         if (stripped.isEmpty() || stripped.front() == u'#' || stripped.front() == u';') continue;
-        if (value && is_indented(line)) {
+        // A file indented as a whole still has its keys on their own lines.
+        const qsizetype indent = indentation(line);
+        if (value && indent > key_indent) {
             value->append(u'\n').append(stripped);
             continue;
         }
@@ -50,6 +56,7 @@ IniFile IniFile::parse(const QString& text) {
         const QString key = stripped.left(sep).trimmed().toLower();
         if (key.isEmpty()) continue;
         const QString v = stripped.mid(sep + 1).trimmed();
+        key_indent = indent;
         value = section->find(key);
         if (value) {
             *value = v;
@@ -161,6 +168,8 @@ QString IniFile::to_text() const {
 
 bool IniFile::write(const QString& path, QString* error) const {
     QSaveFile file(path);
+    // As for the CSV file: in place when the folder allows no temporary file.
+    file.setDirectWriteFallback(true);
     const QByteArray bytes = to_text().toLocal8Bit();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
         !file.commit()) {

@@ -11,9 +11,9 @@
 // Reading: "[name]" starts a section (names compared with case); "key = value" or
 // "key: value" lines, spaces around key and value dropped, key names compared
 // without case (kept in lower case); lines whose first non-space character is "#"
-// or ";" are comments; blank lines are ignored; an indented line under a key
-// continues that key's value (joined with a line break); a "#" or ";" after a
-// value belongs to the value. A repeated section adds to the first one and a
+// or ";" are comments; blank lines are ignored; a line indented deeper than its
+// key's line continues that key's value (joined with a line break); a "#" or ";"
+// after a value belongs to the value. A repeated section adds to the first one and a
 // repeated key replaces the earlier value. Lines before any section header and
 // lines that are neither header nor key line are ignored.
 //
@@ -45,7 +45,8 @@ class IniFile {
     // "[section]", then "key = value" lines, then one empty line, per section.
     QString to_text() const;
     // Writes to_text() in the system's text encoding through a temporary file,
-    // so a failed write leaves the old file as it was.
+    // so a failed write leaves the old file as it was; in a folder where no
+    // temporary file may be created, a writable file is overwritten in place.
     bool write(const QString& path, QString* error) const;
 
     static constexpr int max_interpolation_depth = 10;

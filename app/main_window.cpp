@@ -17,7 +17,9 @@
 #include <QStackedWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
+#include "app/control_help.h"
 #include "app/options_window.h"
 #include "app/settings_file.h"
 #include "common/log.h"
@@ -43,8 +45,22 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_,
     static_cast<ViewerParameters&>(*this) = ViewerParameters{};
     static_cast<RedrawCadence&>(*this) = RedrawCadence{};
     read_settings(settings_path, *this);
+    try {
+        waterfall = WaterfallBuffer(waterfall_depth, waterfall_fbins);
+    } catch (const std::bad_alloc&) {
+        // A size from the settings file that this machine cannot hold now.
+        const ViewerParameters start;
+        log_line(QStringLiteral("A history of %1 x %2 does not fit in memory; keeping %3 x %4")
+                     .arg(waterfall_depth)
+                     .arg(waterfall_fbins)
+                     .arg(start.waterfall_depth)
+                     .arg(start.waterfall_fbins));
+        waterfall_depth = start.waterfall_depth;
+        waterfall_fbins = start.waterfall_fbins;
+        update_freq_scale();
+        waterfall = WaterfallBuffer(waterfall_depth, waterfall_fbins);
+    }
     options->write_parameters(*this);
-    waterfall = WaterfallBuffer(waterfall_depth, waterfall_fbins);
 
     if (MainWindow->objectName().isEmpty()) MainWindow->setObjectName("MainWindow");
     MainWindow->resize(750, 581);
@@ -77,15 +93,17 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_,
     build_menu(MainWindow);
     retranslateUi(MainWindow);
     fit_texts();
+    // Before the pages: a view that cannot copy the history says so in it.
+    msg = new QMessageBox();
     build_plot_pages();
 
-    msg = new QMessageBox();
     timer_connect.setTimerType(Qt::PreciseTimer);
     timer_connect.setSingleShot(false);
     timer_test.setTimerType(Qt::PreciseTimer);
     timer_test.setSingleShot(false);
 
     connect_signals();
+    ControlHelp::install(*this);
     test_button->hide();
     server_connect = false;
 }
@@ -126,6 +144,7 @@ void Ui_MainWindow::connect_signals() {
     QObject::connect(&spec_client, &StreamClient::creation_failed, this,
                      [] { log_line(QStringLiteral("Failed to create socket")); });
     QObject::connect(&spec_client, &StreamClient::failed, this, [this](const QString& reason) {
+        test_button->setEnabled(true);
         set_connect_status(ConnectStatus::SocketError, reason);
     });
     QObject::connect(&spec_client, &StreamClient::lost, this, [this](const QString& reason) {
@@ -150,8 +169,9 @@ void Ui_MainWindow::timer_stop() {
         // Also abandons a connection attempt still under way.
         spec_client.close();
         server_connect = false;
-        set_connect_status(ConnectStatus::Disconnected);
     }
+    // Also replaces "Socket Error" left by a failed Connect.
+    set_connect_status(ConnectStatus::Disconnected);
     connect_button->setEnabled(true);
     test_button->setEnabled(true);
 }
@@ -169,6 +189,27 @@ void Ui_MainWindow::warn(const QString& title, const QString& text) {
     msg->setIcon(QMessageBox::Warning);
     msg->setText(text);
     msg->exec();
+}
+
+QString Ui_MainWindow::memory_title() {
+    return QStringLiteral("Not enough memory");
+}
+
+void Ui_MainWindow::feed_view(const std::function<void()>& update) {
+    try {
+        update();
+    } catch (const std::bad_alloc&) {
+        // Once per history size: a redraw on every tick must not stack boxes.
+        const std::pair<int, int> shape{waterfall_depth, waterfall_fbins};
+        if (memory_warned_for_ == shape) return;
+        memory_warned_for_ = shape;
+        warn(memory_title(),
+             QStringLiteral("The view cannot copy the history of %1 rows of %2 bins: there is "
+                            "not enough memory. The history itself is kept; the view shows no "
+                            "data until it can.")
+                 .arg(waterfall_depth)
+                 .arg(waterfall_fbins));
+    }
 }
 
 void Ui_MainWindow::set_connect_status(ConnectStatus status, const QString& reason) {

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/viewer_parameters.h"
@@ -185,6 +186,12 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
 
     // Shows the shared warning box, modal.
     void warn(const QString& title, const QString& text);
+    static QString memory_title();
+
+    // Hands the history to a view through update. A view that cannot get the
+    // memory for its copy of the history shows no data rather than a half-made
+    // copy, and the warning box says so once for each history size.
+    void feed_view(const std::function<void()>& update);
 
     // Seams for tests and harnesses: how the process ends and how file names
     // are asked for. By default the process ends at once and Qt's dialogs ask.
@@ -212,4 +219,5 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
 
     std::vector<double> row_;
     TestGenerator generator_;
+    std::pair<int, int> memory_warned_for_{0, 0};  // history size of the last memory warning
 };

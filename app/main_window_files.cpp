@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <new>
 
 #include "app/main_window.h"
 #include "app/options_window.h"
@@ -43,6 +44,20 @@ void Ui_MainWindow::parameters_set() {
 }
 
 void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBuffer* loaded) {
+    // The new history before anything else: when its memory cannot be had,
+    // nothing has changed yet. Storage of the same size is reused, so OK with
+    // unchanged values never holds two histories.
+    if (!loaded) {
+        try {
+            waterfall.reset(values.waterfall_depth, values.waterfall_fbins);
+        } catch (const std::bad_alloc&) {
+            warn(memory_title(), QStringLiteral("A history of %1 rows of %2 bins does not fit in "
+                                                "the memory left; nothing was changed.")
+                                     .arg(values.waterfall_depth)
+                                     .arg(values.waterfall_fbins));
+            return;
+        }
+    }
     threeDWidget->clear_scene();
     PlotView->clear_items();
     const bool reshaped =
@@ -60,11 +75,12 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
     }
     update_freq_scale();
     configure_plot_2d();
-    waterfall = loaded ? std::move(*loaded) : WaterfallBuffer(waterfall_depth, waterfall_fbins);
+    if (loaded) waterfall = std::move(*loaded);  // the old history goes here
     // An open connection reads frames of the new length from the next tick on.
     spec_client.set_bins(waterfall_fbins);
     build_scene_3d();
-    if (loaded) PlotView->update_image(waterfall);
+    if (loaded && dimension_radio2->isChecked())
+        feed_view([this] { PlotView->update_image(waterfall); });
     trace->history_replaced(loaded || reshaped);
 }
 

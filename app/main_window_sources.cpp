@@ -15,6 +15,8 @@ void Ui_MainWindow::server_connect_button() {
     log_line(QStringLiteral("Connect"));
     log_line(IP_edit->text());
     log_line(socket_edit->text());
+    // From now on the test source must not start, or its rows would mix with the stream's.
+    test_button->setEnabled(false);
     set_connect_status(ConnectStatus::Connecting);
     spec_client.open(IP_edit->text(), socket_edit->text(), waterfall_fbins);
 }
@@ -51,10 +53,11 @@ void Ui_MainWindow::push_and_redraw(const std::vector<double>& row, bool from_te
 
 void Ui_MainWindow::redraw() {
     if (dimension_radio2->isChecked()) {
-        PlotView->update_image(waterfall);
+        feed_view([this] { PlotView->update_image(waterfall); });
         trace->redraw();
-    } else if (dimension_radio3->isChecked())
-        threeDWidget->update_surface(waterfall);
+    } else if (dimension_radio3->isChecked()) {
+        feed_view([this] { threeDWidget->update_surface(waterfall); });
+    }
 }
 
 void Ui_MainWindow::row_number_set() {

@@ -37,7 +37,11 @@ void Ui_MainWindow::configure_plot_2d() {
 }
 
 void Ui_MainWindow::build_scene_3d() {
-    threeDWidget->build_scene(*this, waterfall);
+    // Only the page on show keeps a copy of the history: while the 2D page is
+    // shown the surface gets its heights when "3D" is picked.
+    static const WaterfallBuffer none;
+    const WaterfallBuffer& heights = dimension_radio3->isChecked() ? waterfall : none;
+    feed_view([this, &heights] { threeDWidget->build_scene(*this, heights); });
 }
 
 void Ui_MainWindow::set_colormap() {
@@ -59,7 +63,8 @@ void Ui_MainWindow::cursor_enable() {
 void Ui_MainWindow::crop() {
     const auto box =
         crop_view_box(f1_edit->text(), f2_edit->text(), t1_edit->text(), t2_edit->text(), *this);
-    if (!box) {
+    // A box the axes cannot take would leave the view as it was, silently.
+    if (!box || !WaterfallPlot::can_show(*box)) {
         warn(crop_refused_title, crop_refused_text);
         return;
     }
@@ -91,14 +96,17 @@ void Ui_MainWindow::dimension_toggle() {
     QWidget* const two_d_controls[] = {cursor_box,  interpolation_box, f1_edit,
                                        f2_edit,     t1_edit,           t2_edit,
                                        crop_button, reset_button,      colormap_box};
+    // The page left gives its copy of the history back; the page shown takes one.
     if (dimension_radio2->isChecked()) {
         stackedWidget->setCurrentWidget(PlotView);
-        PlotView->update_image(waterfall);
+        threeDWidget->update_surface(WaterfallBuffer());
+        feed_view([this] { PlotView->update_image(waterfall); });
         trace->redraw();
         for (QWidget* w : two_d_controls) w->setEnabled(true);
     } else if (dimension_radio3->isChecked()) {
         stackedWidget->setCurrentWidget(threeDWidget);
-        threeDWidget->update_surface(waterfall);
+        PlotView->update_image(WaterfallBuffer());
+        feed_view([this] { threeDWidget->update_surface(waterfall); });
         for (QWidget* w : two_d_controls) w->setEnabled(false);
     }
 }

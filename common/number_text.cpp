@@ -104,6 +104,14 @@ QString whole_number_qtext(double v) {
     return real_qtext(v);
 }
 
+QString integer_qtext(double whole) {
+    // The largest double has 309 digits.
+    char buf[400];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::trunc(whole), std::chars_format::fixed);
+    return QString::fromLatin1(buf, res.ptr - buf);
+}
+
 std::optional<double> read_real(std::string_view text) {
     std::string_view s = trimmed(text);
     bool negative = false;
@@ -122,11 +130,12 @@ std::optional<double> read_real(std::string_view text) {
         // other than an exponent make the whole text invalid.
         const auto res =
             std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+        // The whole text must be the number, in range or not ("1e999junk" is not).
+        if (res.ptr != s.data() + s.size()) return std::nullopt;
         if (res.ec == std::errc::result_out_of_range) {
             // Overflow reads as an infinity, underflow as zero, like strtod.
-            double probe = std::strtod(std::string(s).c_str(), nullptr);
-            v = probe;
-        } else if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
+            v = std::strtod(std::string(s).c_str(), nullptr);
+        } else if (res.ec != std::errc()) {
             return std::nullopt;
         }
         if (std::isnan(v)) return std::nullopt;  // "nan(...)" forms are not ours
@@ -152,8 +161,10 @@ std::optional<std::int64_t> read_trunc(const QString& text) {
 
 std::optional<std::int64_t> read_integer(std::string_view text) {
     std::string_view s = trimmed(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
+    const bool plus = !s.empty() && s.front() == '+';
+    if (plus) s.remove_prefix(1);
+    // One sign at most: from_chars would still take the '-' of "+-5".
+    if (s.empty() || (plus && s.front() == '-')) return std::nullopt;
     std::int64_t v = 0;
     const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;

@@ -21,6 +21,8 @@ std::string real_text(double v);
 // A whole number as plain digits ("9600"); anything else in the real form.
 QString whole_number_qtext(double v);
 QString real_qtext(double v);
+// A finite whole value as plain decimal digits of any length ("10000000000000000000").
+QString integer_qtext(double whole);
 
 // real(text): a decimal real with optional surrounding spaces, sign and
 // exponent; "nan" and "inf" (any case, "infinity" too) are accepted.

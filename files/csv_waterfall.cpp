@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "common/limits.h"
@@ -116,11 +117,74 @@ class LineReader {
     }
     size_t consumed() const { return size_t(p_ - begin_); }
     size_t total() const { return size_t(end_ - begin_); }
+    bool failed() const { return false; }
 
   private:
     const char* begin_;
     const char* p_;
     const char* end_;
+};
+
+// The lines of a file, read a block at a time: only one block (or one line,
+// when a line is longer) is in memory, never the whole file beside the history
+// it is loaded into.
+class FileLines {
+  public:
+    explicit FileLines(QFile& file)
+        : file_(file), total_(size_t(std::max<qint64>(file.size(), 0))), buf_(read_block) {}
+
+    bool next(const char*& b, const char*& e) {
+        while (!lines_.next(b, e))
+            if (!refill()) return false;
+        return true;
+    }
+    size_t consumed() const { return done_ + lines_.consumed(); }
+    size_t total() const { return total_; }
+    bool failed() const { return failed_; }
+
+  private:
+    // Hands the next run of whole lines to lines_; false at the end or on a read error.
+    bool refill() {
+        // What lines_ had is done; an unfinished line moves to the front.
+        done_ += region_;
+        filled_ -= region_;
+        std::memmove(buf_.data(), buf_.data() + region_, filled_);
+        region_ = 0;
+        while (region_ == 0) {
+            if (eof_) {
+                if (filled_ == 0) return false;
+                region_ = filled_;  // the last line may lack its line end
+                break;
+            }
+            if (filled_ == buf_.size()) buf_.resize(buf_.size() * 2);
+            const qint64 got = file_.read(buf_.data() + filled_, qint64(buf_.size() - filled_));
+            if (got < 0) {
+                failed_ = true;
+                return false;
+            }
+            eof_ = got == 0;
+            // Whole lines end at the last line end; only the new bytes can hold it.
+            for (size_t i = filled_ + size_t(got); i > filled_; --i)
+                if (buf_[i - 1] == '\n') {
+                    region_ = i;
+                    break;
+                }
+            filled_ += size_t(got);
+        }
+        lines_ = LineReader(std::string_view(buf_.data(), region_));
+        return true;
+    }
+
+    static constexpr size_t read_block = size_t{8} << 20;
+    QFile& file_;
+    size_t total_;
+    std::vector<char> buf_;
+    size_t filled_ = 0;  // bytes of buf_ read from the file
+    size_t region_ = 0;  // bytes of buf_ handed to lines_
+    size_t done_ = 0;    // bytes of the file before buf_
+    bool eof_ = false;
+    bool failed_ = false;
+    LineReader lines_{std::string_view()};
 };
 
 // Parses up to out.size() cells of [b, e) into out, NaN for the cells the line lacks.
@@ -155,6 +219,9 @@ std::optional<std::int64_t> header_count(double v, std::int64_t high) {
 bool write_csv(const QString& path, const ViewerParameters& p, const WaterfallBuffer& h,
                QString* error) {
     QSaveFile file(path);
+    // A folder we may not create the temporary file in can still hold a file we
+    // may overwrite: then it is written in place (not atomic, but written).
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
         return false;
@@ -197,10 +264,12 @@ bool write_csv(const QString& path, const ViewerParameters& p, const WaterfallBu
     return true;
 }
 
-std::optional<LoadedWaterfall> parse_csv(std::string_view text, const ViewerParameters& current,
-                                         QString* error, const LoadProgress& progress) {
-    if (progress && !progress(0.0)) return refuse(error, QStringLiteral("Loading was cancelled."));
-    LineReader lines(text);
+namespace {
+template <class Lines>
+std::optional<LoadedWaterfall> parse_lines(Lines& lines, const ViewerParameters& current,
+                                           QString* error, const LoadProgress& progress) {
+    // The user's own cancel is no failure: it leaves *error empty.
+    if (progress && !progress(0.0)) return refuse(error, {});
     const char* b = nullptr;
     const char* e = nullptr;
     if (!lines.next(b, e)) return refuse(error, QStringLiteral("The file is empty."));
@@ -230,7 +299,16 @@ std::optional<LoadedWaterfall> parse_csv(std::string_view text, const ViewerPara
                                  .arg(*bins)
                                  .arg(limits::max_cells));
 
-    LoadedWaterfall loaded{current, WaterfallBuffer(int(*depth), int(*bins))};
+    std::optional<LoadedWaterfall> made;
+    try {
+        made.emplace(LoadedWaterfall{current, WaterfallBuffer(int(*depth), int(*bins))});
+    } catch (const std::bad_alloc&) {
+        return refuse(error, QStringLiteral("A history of %1 rows of %2 bins does not fit in the "
+                                            "memory left; nothing was loaded.")
+                                 .arg(*depth)
+                                 .arg(*bins));
+    }
+    LoadedWaterfall& loaded = *made;
     ViewerParameters& p = loaded.params;
     p.waterfall_fbins = int(*bins);
     p.waterfall_depth = int(*depth);
@@ -248,13 +326,22 @@ std::optional<LoadedWaterfall> parse_csv(std::string_view text, const ViewerPara
         loaded.history.set_row(rows++, row);
         if (progress && lines.consumed() >= next_report) {
             next_report = lines.consumed() + progress_step;
-            if (!progress(double(lines.consumed()) / double(lines.total())))
-                return refuse(error, QStringLiteral("Loading was cancelled."));
+            const double fraction =
+                lines.total() > 0 ? double(lines.consumed()) / double(lines.total()) : 0.0;
+            if (!progress(std::min(fraction, 1.0))) return refuse(error, {});
         }
     }
+    if (lines.failed()) return refuse(error, QStringLiteral("The file could not be read."));
     if (rows == 0) return refuse(error, QStringLiteral("The file has no data line."));
     if (progress) progress(1.0);
-    return loaded;
+    return made;
+}
+}  // namespace
+
+std::optional<LoadedWaterfall> parse_csv(std::string_view text, const ViewerParameters& current,
+                                         QString* error, const LoadProgress& progress) {
+    LineReader lines(text);
+    return parse_lines(lines, current, error, progress);
 }
 
 std::optional<LoadedWaterfall> read_csv(const QString& path, const ViewerParameters& current,
@@ -263,14 +350,9 @@ std::optional<LoadedWaterfall> read_csv(const QString& path, const ViewerParamet
     if (!file.open(QIODevice::ReadOnly))
         return refuse(error,
                       QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
-    const qint64 size = file.size();
-    if (size > 0) {
-        if (const uchar* mapped = file.map(0, size))
-            return parse_csv(std::string_view(reinterpret_cast<const char*>(mapped), size_t(size)),
-                             current, error, progress);
-    }
-    // Files that cannot be mapped (empty, or not a plain file) are read whole.
-    const QByteArray bytes = file.readAll();
-    return parse_csv(std::string_view(bytes.constData(), size_t(bytes.size())), current, error,
-                     progress);
+    FileLines lines(file);
+    auto loaded = parse_lines(lines, current, error, progress);
+    if (lines.failed() && error)
+        *error = QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString());
+    return loaded;
 }

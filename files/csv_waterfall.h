@@ -18,7 +18,8 @@
 // the reader takes that.
 
 // Writes p and h (laid out as p's D x N; cells h lacks are "nan") through a
-// temporary file, so a failed write leaves the old file as it was.
+// temporary file, so a failed write leaves the old file as it was. In a folder
+// where no temporary file may be created, a writable file is overwritten in place.
 bool write_csv(const QString& path, const ViewerParameters& p, const WaterfallBuffer& h,
                QString* error);
 
@@ -38,7 +39,8 @@ using LoadProgress = std::function<bool(double fraction)>;
 // missing rows and cells with NaN and cutting longer rows to N.
 // Refused (nullopt, *error says why): a file that cannot be read, a header
 // with fewer than twelve cells, N, D or the period not a positive number or
-// beyond the limits of the history and the timers, no data line, or a cancel.
+// beyond the limits of the history and the timers, or no data line. A cancel
+// through progress also gives nullopt, with *error empty.
 std::optional<LoadedWaterfall> read_csv(const QString& path, const ViewerParameters& current,
                                         QString* error, const LoadProgress& progress = {});
 

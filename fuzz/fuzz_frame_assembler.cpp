@@ -28,26 +28,44 @@ struct Model {
     bool in_frame = false;
     std::vector<std::uint8_t> partial;
     std::deque<std::vector<std::uint8_t>> frames;
+    int skip = 0;  // bytes of an old-length frame still to pass over
 
+    void take(std::uint8_t byte) {
+        if (!in_frame) {
+            in_frame = byte == FRAME_SYNC;
+            partial.clear();
+            return;
+        }
+        partial.push_back(byte);
+        if (int(partial.size()) == bins) {
+            frames.push_back(partial);
+            in_frame = false;
+        }
+    }
     void feed(const std::uint8_t* bytes, std::int64_t size) {
         for (std::int64_t i = 0; i < size; ++i) {
-            if (!in_frame) {
-                in_frame = bytes[i] == FRAME_SYNC;
-                partial.clear();
+            if (skip > 0) {
+                --skip;
                 continue;
             }
-            partial.push_back(bytes[i]);
-            if (int(partial.size()) == bins) {
-                frames.push_back(partial);
-                in_frame = false;
-            }
+            take(bytes[i]);
         }
     }
     void reset(int new_bins) {
         bins = new_bins;
         in_frame = false;
+        skip = 0;
         partial.clear();
         frames.clear();
+    }
+    // A new length: the rest of the old half-built frame is passed over.
+    void change_bins(int new_bins) {
+        if (new_bins == bins) return;
+        if (in_frame) skip = bins - int(partial.size());
+        in_frame = false;
+        partial.clear();
+        frames.clear();
+        bins = new_bins;
     }
 };
 
@@ -133,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                     const int new_bins = read_bins(in);
                     assembler.set_bins(new_bins);
                     check(assembler.bins() == new_bins, "set_bins() did not take");
-                    model.reset(new_bins);
+                    model.change_bins(new_bins);
                 }
                 break;
         }

@@ -1,5 +1,6 @@
 #include "history/redraw_cadence.h"
 
+#include <cmath>
 #include <limits>
 
 #include "common/number_text.h"
@@ -14,12 +15,15 @@ bool RedrawCadence::row_pushed() {
 }
 
 std::optional<QString> RedrawCadence::set_from_text(const QString& text) {
-    const auto n = read_trunc(text);
-    if (!n || *n <= 0) return std::nullopt;
-    // The count is an int; a larger number would never be reached anyway.
+    const auto v = read_real(text);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    const double n = std::trunc(*v);
+    if (n < 1) return std::nullopt;
+    // Any whole number is taken as typed; the count itself stops at the int
+    // range, which no cadence comes near (2^31 rows at 1 ms are 24 days).
     const int value =
-        *n > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(*n);
+        n >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(n);
     if (value <= rline) rline = value - 1;
     rline_max = value;
-    return QString::number(value);
+    return integer_qtext(n);
 }

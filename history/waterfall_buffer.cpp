@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/history_allocation.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -36,12 +38,35 @@ void stream_copy(const double* src, size_t n, double* dst) {
 }  // namespace
 
 WaterfallBuffer::WaterfallBuffer(int depth, int bins)
-    : depth_(std::max(depth, 0)),
-      bins_(std::max(bins, 0)),
-      generation_(next_generation()),
-      data_(size_t(depth_) * size_t(bins_), kNaN),
-      row_min_(size_t(depth_), kNaN),
-      row_max_(size_t(depth_), kNaN) {}
+    : depth_(std::max(depth, 0)), bins_(std::max(bins, 0)), generation_(next_generation()) {
+    const size_t cells = size_t(depth_) * size_t(bins_);
+    history_allocation::check(cells * sizeof(double));
+    data_.assign(cells, kNaN);
+    row_min_.assign(size_t(depth_), kNaN);
+    row_max_.assign(size_t(depth_), kNaN);
+}
+
+void WaterfallBuffer::reset(int depth, int bins) {
+    depth = std::max(depth, 0);
+    bins = std::max(bins, 0);
+    const size_t cells = size_t(depth) * size_t(bins);
+    // Much larger storage is not kept: a smaller history should give memory back.
+    if (cells > data_.capacity() || cells < data_.capacity() / 2) {
+        *this = WaterfallBuffer(depth, bins);  // built first: a failure changes nothing
+        return;
+    }
+    // The per-row extremes are small; taken first, so a failure changes nothing either.
+    std::vector<double> row_min(size_t(depth), kNaN);
+    std::vector<double> row_max(size_t(depth), kNaN);
+    depth_ = depth;
+    bins_ = bins;
+    head_ = 0;
+    pushes_ = 0;
+    generation_ = next_generation();
+    data_.assign(cells, kNaN);  // within the capacity: no allocation
+    row_min_ = std::move(row_min);
+    row_max_ = std::move(row_max);
+}
 
 void WaterfallBuffer::push_row(std::span<const double> row) {
     if (empty()) return;

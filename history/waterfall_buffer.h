@@ -16,7 +16,14 @@
 class WaterfallBuffer {
   public:
     WaterfallBuffer() = default;
-    WaterfallBuffer(int depth, int bins);  // every cell NaN
+    // Every cell NaN. Throws std::bad_alloc when the memory cannot be had.
+    WaterfallBuffer(int depth, int bins);
+
+    // Empties the history for a new size, every cell NaN. Storage of about
+    // the right size is reused, so no second history exists meanwhile;
+    // otherwise new storage is taken first, and when that fails
+    // (std::bad_alloc) the history is left exactly as it was.
+    void reset(int depth, int bins);
 
     int depth() const { return depth_; }
     int bins() const { return bins_; }

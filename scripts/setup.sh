@@ -5,9 +5,9 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config dpkg-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqcustomplot-dev
-  qt6-image-formats-plugins libbenchmark-dev
+  qt6-image-formats-plugins libbenchmark-dev libfftw3-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core
 )
 

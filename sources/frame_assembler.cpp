@@ -9,12 +9,18 @@ FrameAssembler::FrameAssembler(int bins, int max_frames)
     : bins_(std::max(bins, 1)), max_frames_(std::max(max_frames, 1)) {}
 
 void FrameAssembler::set_bins(int bins) {
-    bins_ = std::max(bins, 1);
-    clear();
+    bins = std::max(bins, 1);
+    if (bins == bins_) return;
+    if (in_frame_) skip_ = bins_ - std::int64_t(partial_.size());
+    in_frame_ = false;
+    partial_.clear();
+    frames_.clear();
+    bins_ = bins;
 }
 
 void FrameAssembler::clear() {
     in_frame_ = false;
+    skip_ = 0;
     partial_.clear();
     frames_.clear();
 }
@@ -23,13 +29,19 @@ std::int64_t FrameAssembler::wanted() const {
     if (int(frames_.size()) >= max_frames_) return 0;
     // Room for the frame in progress plus the free queue slots, each with its sync byte.
     const std::int64_t rest = in_frame_ ? bins_ - std::int64_t(partial_.size()) : bins_ + 1;
-    return rest + std::int64_t(max_frames_ - int(frames_.size()) - 1) * (bins_ + 1);
+    return skip_ + rest + std::int64_t(max_frames_ - int(frames_.size()) - 1) * (bins_ + 1);
 }
 
 std::int64_t FrameAssembler::feed(const char* data, std::int64_t size) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     std::int64_t used = 0;
     while (used < size && int(frames_.size()) < max_frames_) {
+        if (skip_ > 0) {
+            const std::int64_t n = std::min(skip_, size - used);
+            skip_ -= n;
+            used += n;
+            continue;
+        }
         if (!in_frame_) {
             const auto* sync = static_cast<const std::uint8_t*>(
                 std::memchr(bytes + used, FRAME_SYNC, size_t(size - used)));

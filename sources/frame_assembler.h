@@ -15,8 +15,14 @@ class FrameAssembler {
     explicit FrameAssembler(int bins = 1024, int max_frames = 4);
 
     int bins() const { return bins_; }
-    // A new N discards any partial and queued frames of the old length.
+    // The one way to change N while a stream runs. The same N changes nothing:
+    // buffered bytes, queued frames and the position in the frame stay. A new
+    // N drops the queued frames of the old length (they cannot be rows of the
+    // new one) and skips the bytes still missing from a half-built old frame,
+    // so the sync search starts where the next frame does instead of inside
+    // this one, where a data byte 127 would pass for a sync byte.
     void set_bins(int bins);
+    // Forgets everything, as for a new stream.
     void clear();
 
     // Feeds bytes; returns how many were taken. A piece no longer than
@@ -37,6 +43,7 @@ class FrameAssembler {
     int bins_;
     int max_frames_;
     bool in_frame_ = false;
+    std::int64_t skip_ = 0;  // bytes of an old-length frame still to pass over
     std::vector<std::uint8_t> partial_;
     std::deque<std::vector<std::uint8_t>> frames_;
 };

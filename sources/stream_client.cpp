@@ -33,12 +33,9 @@ void StreamClient::open(const QString& host, const QString& port_text, int bins)
     connect(socket, &QTcpSocket::readyRead, this, &StreamClient::pump);
     connect(socket, &QTcpSocket::errorOccurred, this, &StreamClient::on_error);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
-        if (was_connected_) {
-            close();
-            emit lost(QStringLiteral("The server closed the connection"));
-        }
+        if (was_connected_) stream_ended(QStringLiteral("The server closed the connection"));
     });
-    socket->connectToHost(host, quint16(*port), QIODevice::ReadOnly);
+    socket->connectToHost(host, quint16(*port), QIODevice::ReadOnly, QAbstractSocket::IPv4Protocol);
 }
 
 void StreamClient::close() {
@@ -50,7 +47,23 @@ void StreamClient::close() {
         s->deleteLater();
     }
     was_connected_ = false;
+    ended_ = false;
+    tail_.clear();
+    end_reason_.clear();
     assembler_.clear();
+}
+
+void StreamClient::stream_ended(const QString& reason) {
+    if (!socket_) return;
+    // Bounded by the socket's read buffer: two frames.
+    tail_ = socket_->readAll();
+    QTcpSocket* s = socket_;
+    socket_.clear();
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+    ended_ = true;
+    end_reason_ = reason;
 }
 
 void StreamClient::set_bins(int bins) {
@@ -63,19 +76,24 @@ void StreamClient::set_bins(int bins) {
 void StreamClient::on_error() {
     if (!socket_) return;
     const QString reason = socket_->errorString();
+    if (was_connected_) {
+        stream_ended(reason);
+        return;
+    }
     const auto error = socket_->error();
-    const bool lost_it = was_connected_;
     close();
-    if (!lost_it && (error == QAbstractSocket::SocketResourceError ||
-                     error == QAbstractSocket::UnsupportedSocketOperationError))
+    if (error == QAbstractSocket::SocketResourceError ||
+        error == QAbstractSocket::UnsupportedSocketOperationError)
         emit creation_failed();
-    if (lost_it)
-        emit lost(reason);
-    else
-        emit failed(reason);
+    emit failed(reason);
 }
 
 void StreamClient::pump() {
+    if (ended_) {
+        const qint64 used = assembler_.feed(tail_.constData(), tail_.size());
+        tail_.remove(0, used);
+        return;
+    }
     if (!socket_) return;
     char chunk[16384];
     for (;;) {
@@ -89,7 +107,15 @@ void StreamClient::pump() {
 
 bool StreamClient::take_row(std::vector<double>& row) {
     pump();
-    if (!assembler_.take_frame(frame_)) return false;
+    if (!assembler_.take_frame(frame_)) {
+        if (ended_) {
+            // Everything received in full has been handed out.
+            const QString reason = end_reason_;
+            close();
+            emit lost(reason);
+        }
+        return false;
+    }
     row.resize(frame_.size());
     decode_spectrum_frame(frame_, row);
     pump();  // room again: take what waits in the socket

@@ -8,10 +8,13 @@
 
 #include "sources/frame_assembler.h"
 
-// The TCP client of the spectrum stream. Connecting and reading never block
-// the interface thread: bytes are taken as they arrive and assembled into
-// frames; each reception tick takes at most one complete frame. Only a few
-// frames are buffered here; the rest waits in the kernel and the server.
+// The TCP client of the spectrum stream, over IPv4 (a host name resolves to its
+// IPv4 address). Connecting and reading never block the interface thread:
+// bytes are taken as they arrive and assembled into frames; each reception tick
+// takes at most one complete frame. Only a few frames are buffered here; the
+// rest waits in the kernel and the server. When the server closes the
+// connection, the frames it had sent in full are still handed out, one per
+// take_row(), before lost() says the stream has ended.
 class StreamClient : public QObject {
     Q_OBJECT
   public:
@@ -27,10 +30,12 @@ class StreamClient : public QObject {
     bool is_open() const { return !socket_.isNull(); }
     QTcpSocket* socket() const { return socket_; }
 
-    // Frames of the new length from now on; partial frames of the old one are dropped.
+    // Frames of this length from now on (see FrameAssembler::set_bins: the
+    // same length keeps everything, a new one finds the next frame's start).
     void set_bins(int bins);
 
     // Takes the oldest complete frame, decoded and centred, into row (N values).
+    // After the server has closed, the call that finds no frame left emits lost().
     bool take_row(std::vector<double>& row);
 
   signals:
@@ -42,9 +47,15 @@ class StreamClient : public QObject {
   private:
     void pump();
     void on_error();
+    // The connection ended after it was made: keep what was received, drop the socket.
+    void stream_ended(const QString& reason);
 
     QPointer<QTcpSocket> socket_;
     FrameAssembler assembler_;
     std::vector<std::uint8_t> frame_;
     bool was_connected_ = false;
+    // After the end of the stream: bytes the socket held, not yet assembled.
+    bool ended_ = false;
+    QByteArray tail_;
+    QString end_reason_;
 };

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,23 @@ QList<double> cells(const WaterfallBuffer& h) {
     h.copy_to(all);
     return QList<double>(all.begin(), all.end());
 }
+
+// Runs as the unprivileged user "nobody" while it lives, when the test runs as
+// root (who may write into any folder); as any other user it changes nothing.
+class UnprivilegedScope {
+  public:
+    UnprivilegedScope() : was_root_(::geteuid() == 0) {
+        if (was_root_ && ::seteuid(65534) != 0) qFatal("cannot act as nobody");
+    }
+    ~UnprivilegedScope() {
+        if (was_root_ && ::seteuid(0) != 0) qFatal("cannot return to root");
+    }
+    UnprivilegedScope(const UnprivilegedScope&) = delete;
+    UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;
+
+  private:
+    bool was_root_;
+};
 
 // Equal cell for cell, NaN matching NaN.
 bool same_cells(const QList<double>& a, const QList<double>& b) {
@@ -96,6 +114,9 @@ class TestCsvWaterfall : public QObject {
         QTest::newRow("N 8") << 8 << 1 << 1;
         QTest::newRow("N 16 partly filled") << 16 << 6 << 2;
         QTest::newRow("N 64 empty") << 64 << 2 << 0;
+        // The file is read in blocks of a few MiB: lines cross block ends, and
+        // these lines are longer than a block.
+        QTest::newRow("lines longer than a read block") << 524288 << 3 << 3;
     }
     void round_trip() {
         QFETCH(int, bins);
@@ -173,6 +194,9 @@ class TestCsvWaterfall : public QObject {
             << QList<double>{8, 9};
         QTest::newRow("header longer than N") << h2x2 + "1,2\n3,4\n"
                                               << QList<int>{2, 2, 5} << QList<double>{1, 2, 3, 4};
+        QTest::newRow("junk after out-of-range numbers is no number")
+            << h2x2 + "1e999junk,1e-400zz\n1e999,1e-400\n"
+            << QList<int>{2, 2, 5} << QList<double>{kNaN, kNaN, kInf, 0};
     }
     void parse() {
         QFETCH(QByteArray, text);
@@ -233,6 +257,63 @@ class TestCsvWaterfall : public QObject {
         QVERIFY(!error.isEmpty());
     }
 
+    // A folder the program may not write into, holding a file it may overwrite.
+    void save_in_read_only_folder_data() {
+        QTest::addColumn<bool>("file_exists");
+        QTest::addColumn<bool>("file_writable");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("writable file is overwritten") << true << true << true;
+        QTest::newRow("read-only file is reported") << true << false << false;
+        QTest::newRow("new file is reported") << false << false << false;
+    }
+    void save_in_read_only_folder() {
+        QFETCH(bool, file_exists);
+        QFETCH(bool, file_writable);
+        QFETCH(bool, saved);
+        const QString folder = dir_.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/out.csv");
+        if (file_exists) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old contents\n");
+            old.close();
+            const auto read_all =
+                QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+            const auto write_all =
+                QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+            QVERIFY(old.setPermissions(file_writable ? read_all | write_all : read_all));
+        }
+        const auto open_dir = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(dir_.path(), open_dir | QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(folder, open_dir));
+
+        ViewerParameters p;
+        p.waterfall_fbins = 2;
+        p.waterfall_depth = 1;
+        WaterfallBuffer h(1, 2);
+        h.push_row(std::vector<double>{1.5, 2.5});
+        QString error;
+        bool ok = false;
+        {
+            // Root may write anywhere; the folder's rule needs an ordinary user.
+            const UnprivilegedScope as_user;
+            ok = write_csv(path, p, h, &error);
+        }
+        QVERIFY(QFile::setPermissions(folder, open_dir | QFileDevice::WriteOwner));
+        QCOMPARE(ok, saved);
+        QCOMPARE(error.isEmpty(), saved);
+        if (saved) {
+            QVERIFY(file_bytes(path).endsWith("\n1.5,2.5\n"));
+        } else if (file_exists) {
+            QCOMPARE(file_bytes(path), QByteArray("old contents\n"));
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir(folder).removeRecursively();
+    }
+
     // Large enough for reports between the first and the last.
     void progress_reports_and_cancel() {
         ViewerParameters p;
@@ -260,7 +341,7 @@ class TestCsvWaterfall : public QObject {
         const auto cancelled = read_csv(path, p, &error, [&](double) { return ++calls < 2; });
         QVERIFY(!cancelled.has_value());
         QCOMPARE(calls, 2);
-        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.isEmpty(), qPrintable(error));  // a cancel is not a failure to report
     }
 
   private:

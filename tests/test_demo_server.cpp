@@ -1,51 +1,15 @@
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 #include <csignal>
 #include <vector>
 
+#include "server_process.h"
 #include "tools/demo_spectrum.h"
 
-#ifndef LUMARIS_DEMO_SERVER
-#error "LUMARIS_DEMO_SERVER must name the server executable"
-#endif
-
 namespace {
-// Runs the server on a free port and reads the port from its first line.
-struct Server {
-    QProcess process;
-    quint16 port = 0;
-    QByteArray output;
-
-    bool start(const QStringList& args) {
-        process.start(LUMARIS_DEMO_SERVER, QStringList{"--port", "0"} + args);
-        if (!process.waitForStarted(5000)) return false;
-        while (!output.contains('\n')) {
-            if (!process.waitForReadyRead(5000)) return false;
-            output += process.readAllStandardOutput();
-        }
-        const QByteArray line = output.left(output.indexOf('\n'));
-        if (!line.startsWith("Listening on 127.0.0.1:")) return false;
-        port = quint16(line.mid(line.indexOf(':') + 1).split(' ').first().toUInt());
-        return port != 0;
-    }
-    // Waits until text has appeared the given number of times in the output.
-    bool wait_for_output(const QByteArray& text, int times = 1, int ms = 10000) {
-        QDeadlineTimer deadline(ms);
-        while (output.count(text) < times) {
-            if (deadline.hasExpired()) return false;
-            process.waitForReadyRead(50);
-            output += process.readAllStandardOutput();
-        }
-        return true;
-    }
-    ~Server() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-};
+using Server = ServerProcess;
 
 // Resident memory of a process in kB, from /proc; -1 if it cannot be read.
 qint64 resident_kb(qint64 pid) {
@@ -177,6 +141,104 @@ class TestDemoServer : public QObject {
         error = generator_frames_in_order(split_frames(bytes, 16384), 16384, 250, missed);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(missed > 0);
+    }
+
+    void iq_options_refused_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("I/Q option without input")
+            << QStringList{"--loop"} << "--loop needs --input or --sample-server";
+        QTest::newRow("two inputs") << QStringList{"--input", "-", "--sample-server", "h:1"}
+                                    << "Give either --input or --sample-server, not both";
+        QTest::newRow("unknown format") << QStringList{"--input", "-", "--format", "cs8"}
+                                        << "Format must be cu8, cs16 or cf32: cs8";
+        QTest::newRow("unknown window") << QStringList{"--input", "-", "--window", "kaiser"}
+                                        << "Window must be hann or blackman-harris: kaiser";
+        QTest::newRow("zero average")
+            << QStringList{"--input", "-", "--average", "0"} << "Average must be 1 ... 1000000: 0";
+        QTest::newRow("negative sample rate") << QStringList{"--input", "-", "--sample-rate", "-1"}
+                                              << "Sample rate must be above 0 and below 2^32: -1";
+        QTest::newRow("unknown pacing") << QStringList{"--input", "-", "--pace", "fast"}
+                                        << "Pace must be input, sample-rate or frames: fast";
+        QTest::newRow("sample server without port")
+            << QStringList{"--sample-server", "radio"} << "Sample server must be HOST:PORT: radio";
+        QTest::newRow("sample server in cs16")
+            << QStringList{"--sample-server", "radio:1234", "--format", "cs16"}
+            << "A sample server sends cu8 samples";
+        QTest::newRow("tuning a file") << QStringList{"--input", "-", "--frequency", "1e8"}
+                                       << "--frequency is for a sample server";
+        QTest::newRow("missing file")
+            << QStringList{"--input", "/nonexistent/iq.cu8"}
+            << "Cannot open /nonexistent/iq.cu8: No such file or directory";
+    }
+    void iq_options_refused() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QProcess server;
+        server.start(LUMARIS_DEMO_SERVER, QStringList{"--port", "0"} + args);
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitCode(), 2);
+        QCOMPARE(QString::fromLocal8Bit(server.readAllStandardError()).trimmed(), error);
+        QVERIFY(server.readAllStandardOutput().isEmpty());  // it never listened
+    }
+
+    // At the end of a pipe the server sends every frame it made, closes its
+    // clients and exits.
+    void pipe_end_sends_every_frame_then_exits() {
+        Server server;
+        QVERIFY(server.start(
+            {"--input", "-", "--bins", "64", "--sample-rate", "64000", "--fps", "1000"}));
+        QTcpSocket socket;
+        socket.connectToHost("127.0.0.1", server.port);
+        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(server.wait_for_output("Client connected"));
+        // 50 frames of 64 samples, and half a frame that never completes.
+        server.process.write(QByteArray(50 * 64 * 2 + 64, char(200)));
+        QVERIFY(server.process.waitForBytesWritten(5000));
+        server.process.closeWriteChannel();
+        QByteArray bytes;
+        QDeadlineTimer deadline(10000);
+        while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            socket.waitForReadyRead(100);
+            bytes += socket.readAll();
+        }
+        bytes += socket.readAll();
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(bytes.size(), 50 * 65);
+        QVERIFY(misaligned(bytes, 64).isEmpty());
+        QVERIFY(server.process.waitForFinished(5000));
+        QCOMPARE(server.process.exitCode(), 0);
+        server.output += server.process.readAllStandardOutput();
+        QVERIFY(server.output.contains("End of input after 50 frames\nClient disconnected"));
+    }
+
+    // A sample server that is not one, or that goes away, ends the server with status 1.
+    void sample_server_failures_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not RTL0") << QByteArray("HTTP/1.0 200 OK\r\n\r\n")
+                                  << "is not a sample server (no RTL0 header)";
+        QTest::newRow("closes after the header")
+            << QByteArray("RTL0\0\0\0\x05\0\0\0\x1d", 12) + QByteArray(1000, char(128))
+            << "closed the connection";
+    }
+    void sample_server_failures() {
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, message);
+        QTcpServer radio;
+        QVERIFY(radio.listen(QHostAddress::LocalHost));
+        Server server;
+        QVERIFY(server.start(
+            {"--sample-server", QString("127.0.0.1:%1").arg(radio.serverPort()), "--bins", "64"}));
+        QVERIFY(radio.waitForNewConnection(5000));
+        QTcpSocket* peer = radio.nextPendingConnection();
+        peer->write(sent);
+        peer->flush();
+        peer->disconnectFromHost();
+        QVERIFY(server.process.waitForFinished(10000));
+        QCOMPARE(server.process.exitCode(), 1);
+        server.output += server.process.readAllStandardOutput();
+        QVERIFY2(server.output.contains(message.toLatin1()), server.output.constData());
     }
 
     void stops_on_signal_data() {

@@ -1,7 +1,9 @@
 #include <QtTest>
 #include <cmath>
+#include <new>
 #include <vector>
 
+#include "common/history_allocation.h"
 #include "history/redraw_cadence.h"
 #include "history/waterfall_buffer.h"
 
@@ -92,6 +94,29 @@ class TestHistory : public QObject {
         QCOMPARE(h.at(0, 2), 3.0);
     }
 
+    // Same-size storage is reused (no second history, nothing to fail); a new
+    // size that cannot be had leaves the history exactly as it was.
+    void reset_reuses_storage_or_changes_nothing() {
+        WaterfallBuffer h(4, 8);
+        h.push_row(std::vector<double>(8, 1.0));
+        history_allocation::set_test_rule([](std::size_t) { return true; });
+        h.reset(8, 4);
+        QCOMPARE(h.depth(), 8);
+        QCOMPARE(h.bins(), 4);
+        QCOMPARE(h.pushes(), quint64(0));
+        QVERIFY(std::isnan(h.at(0, 0)));
+        h.push_row(std::vector<double>(4, 2.0));
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, h.reset(64, 4));
+        history_allocation::set_test_rule({});
+        QCOMPARE(h.depth(), 8);
+        QCOMPARE(h.at(0, 3), 2.0);
+        QCOMPARE(h.row_max(0), 2.0);
+        QCOMPARE(h.pushes(), quint64(1));
+        h.reset(64, 4);
+        QCOMPARE(h.depth(), 64);
+        QVERIFY(std::isnan(h.at(63, 3)));
+    }
+
     void cadence_every_row() {
         RedrawCadence c;
         QVERIFY(c.row_pushed());
@@ -111,6 +136,10 @@ class TestHistory : public QObject {
         QTest::newRow("10 keeps count") << "10" << true << "10" << 3 << 7;
         QTest::newRow("2.9 truncates") << "2.9" << true << "2" << 1 << 1;
         QTest::newRow("1e1 reads 10") << "1e1" << true << "10" << 3 << 7;
+        QTest::newRow("beyond 32 bits kept as typed")
+            << "3000000000" << true << "3000000000" << 3 << 2147483647 - 3;
+        QTest::newRow("beyond 64 bits kept as typed")
+            << "1e19" << true << "10000000000000000000" << 3 << 2147483647 - 3;
         QTest::newRow("0 refused") << "0" << false << "" << 3 << 2;
         QTest::newRow("0.5 refused") << "0.5" << false << "" << 3 << 2;
         QTest::newRow("-1 refused") << "-1" << false << "" << 3 << 2;
@@ -134,6 +163,11 @@ class TestHistory : public QObject {
         else
             QCOMPARE(c.rline_max, 5);
         QCOMPARE(c.rline, rline);
+        // Counting billions of rows one by one would only take time.
+        if (rows_to_redraw > 1000) {
+            QCOMPARE(c.rline_max - c.rline, rows_to_redraw);
+            return;
+        }
         int rows = 1;
         while (!c.row_pushed()) ++rows;
         QCOMPARE(rows, rows_to_redraw);

@@ -58,6 +58,19 @@ class TestIniFile : public QObject {
                                                              << "s"
                                                              << "k"
                                                              << "one\ntwo";
+        QTest::newRow("keys indented alike are keys") << "    [s]\n    k = v\n    j = w"
+                                                      << "s"
+                                                      << "k"
+                                                      << "v";
+        QTest::newRow("deeper than its indented key continues")
+            << "[s]\n  k = one\n    two\n  j = w"
+            << "s"
+            << "k"
+            << "one\ntwo";
+        QTest::newRow("shallower than its key is a key") << "[s]\n    k = v\n  j = w"
+                                                         << "s"
+                                                         << "j"
+                                                         << "w";
         QTest::newRow("indented key after header") << "[s]\n  k = v"
                                                    << "s"
                                                    << "k"

@@ -56,6 +56,10 @@ class TestNumberText : public QObject {
         QTest::newRow("inf") << "inf" << true << inf;
         QTest::newRow("-Infinity") << "-Infinity" << true << -inf;
         QTest::newRow("overflow") << "1e999" << true << inf;
+        QTest::newRow("underflow") << "1e-400" << true << 0.0;
+        QTest::newRow("junk after overflow") << "1e999junk" << false << 0.0;
+        QTest::newRow("junk after underflow") << "1e-400zz" << false << 0.0;
+        QTest::newRow("space inside overflow") << "1e999 5" << false << 0.0;
         QTest::newRow("letters") << "abc" << false << 0.0;
         QTest::newRow("empty") << "" << false << 0.0;
         QTest::newRow("trailing junk") << "12kHz" << false << 0.0;
@@ -104,6 +108,10 @@ class TestNumberText : public QObject {
         QTest::newRow("8888") << "8888" << true << qint64(8888);
         QTest::newRow("leading zero") << "08888" << true << qint64(8888);
         QTest::newRow("spaces and sign") << " -12 " << true << qint64(-12);
+        QTest::newRow("plus") << "+5" << true << qint64(5);
+        QTest::newRow("plus then minus") << "+-5" << false << qint64(0);
+        QTest::newRow("minus then plus") << "-+5" << false << qint64(0);
+        QTest::newRow("two plus") << "++5" << false << qint64(0);
         QTest::newRow("real") << "88.5" << false << qint64(0);
         QTest::newRow("letters") << "http" << false << qint64(0);
     }

@@ -5,31 +5,34 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cmath>
+#include <functional>
 
 #include "app/options_window.h"
+#include "common/history_allocation.h"
 #include "program_fixture.h"
 #include "sources/spectrum_decoder.h"
+#include "views/waterfall_image.h"
+#include "views/waterfall_plot.h"
 
 namespace {
 struct DialogTexts {
     QString length, depth, freq, sampling, amp_min, amp_max;
 };
 
-void type_into(QLineEdit* e, const QString& text)
-{
+void type_into(QLineEdit* e, const QString& text) {
     e->selectAll();
     QTest::keyClicks(e, text);
     if (text.isEmpty()) e->clear();
 }
 
 // Opens the options dialog through the menu, types the texts and presses OK.
-void press_ok(ProgramFixture& f, const DialogTexts& t)
-{
+void press_ok(ProgramFixture& f, const DialogTexts& t) {
     f.ui().menu_options->trigger();
     QVERIFY(f.program->options_dialog().isVisible());
     Ui_Options_window& o = f.program->options();
@@ -42,8 +45,49 @@ void press_ok(ProgramFixture& f, const DialogTexts& t)
     QTest::mouseClick(o.options_buttonbox->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
 
-QString read_all(const QString& path)
-{
+// Answers every warning box that shows while it lives, recording the titles.
+class WarningWatcher {
+  public:
+    WarningWatcher() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                titles << box->windowTitle();
+                box->accept();
+            }
+        });
+        timer_.start(10);
+    }
+    QStringList titles;
+
+  private:
+    QTimer timer_;
+};
+
+// Makes history-sized buffers fail by the given rule while it lives.
+class RefusedBuffers {
+  public:
+    explicit RefusedBuffers(std::function<bool(std::size_t)> refuse) {
+        history_allocation::set_test_rule(std::move(refuse));
+    }
+    ~RefusedBuffers() { history_allocation::set_test_rule({}); }
+    RefusedBuffers(const RefusedBuffers&) = delete;
+    RefusedBuffers& operator=(const RefusedBuffers&) = delete;
+};
+
+void write_flat_csv(const QString& path, int bins, int depth, double level) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    QByteArray header = QByteArray("Spectrum length,") + QByteArray::number(bins) +
+                        ",Spectrum depth," + QByteArray::number(depth) +
+                        ",Sampling period,20,Amplitude minimum,0,Amplitude maximum,25,"
+                        "Frequency offset,100";
+    file.write(header + "\n");
+    QByteArray row = QByteArray::number(level);
+    for (int i = 1; i < bins; ++i) row += "," + QByteArray::number(level);
+    for (int r = 0; r < depth; ++r) file.write(row + "\n");
+}
+
+QString read_all(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     return QString::fromLocal8Bit(f.readAll());
@@ -52,19 +96,20 @@ QString read_all(const QString& path)
 
 class TestParametersAndFiles : public QObject {
     Q_OBJECT
-private slots:
-    void dialog_accepts_data()
-    {
+  private slots:
+    void dialog_accepts_data() {
         QTest::addColumn<QString>("length");
         QTest::addColumn<QString>("sampling");
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("period");
-        QTest::newRow("1024.9 stored as 1024") << "1024.9" << "1000" << 1024 << 1000;
-        QTest::newRow("length 1") << "1" << "1000" << 1 << 1000;
-        QTest::newRow("period 2.7 is 2") << "2048" << "2.7" << 2048 << 2;
+        QTest::newRow("1024.9 stored as 1024") << "1024.9"
+                                               << "1000" << 1024 << 1000;
+        QTest::newRow("length 1") << "1"
+                                  << "1000" << 1 << 1000;
+        QTest::newRow("period 2.7 is 2") << "2048"
+                                         << "2.7" << 2048 << 2;
     }
-    void dialog_accepts()
-    {
+    void dialog_accepts() {
         QFETCH(QString, length);
         QFETCH(QString, sampling);
         QFETCH(int, n);
@@ -94,20 +139,30 @@ private slots:
         QCOMPARE(ui.f2_edit->text(), QStringLiteral("9600"));
     }
 
-    void dialog_refuses_data()
-    {
+    void dialog_refuses_data() {
         QTest::addColumn<QString>("length");
         QTest::addColumn<QString>("sampling");
         QTest::addColumn<QString>("amp_max");
-        QTest::newRow("length 1000") << "1000" << "1000" << "25";
-        QTest::newRow("length -4") << "-4" << "1000" << "25";
-        QTest::newRow("length 0") << "0" << "1000" << "25";
-        QTest::newRow("period 0.5") << "1024" << "0.5" << "25";
-        QTest::newRow("min equals max") << "1024" << "1000" << "0";
-        QTest::newRow("letters") << "many" << "1000" << "25";
+        QTest::newRow("length 1000") << "1000"
+                                     << "1000"
+                                     << "25";
+        QTest::newRow("length -4") << "-4"
+                                   << "1000"
+                                   << "25";
+        QTest::newRow("length 0") << "0"
+                                  << "1000"
+                                  << "25";
+        QTest::newRow("period 0.5") << "1024"
+                                    << "0.5"
+                                    << "25";
+        QTest::newRow("min equals max") << "1024"
+                                        << "1000"
+                                        << "0";
+        QTest::newRow("letters") << "many"
+                                 << "1000"
+                                 << "25";
     }
-    void dialog_refuses()
-    {
+    void dialog_refuses() {
         QFETCH(QString, length);
         QFETCH(QString, sampling);
         QFETCH(QString, amp_max);
@@ -128,8 +183,7 @@ private slots:
         QCOMPARE(f.program->options().length_edit->text(), length);  // the refused text stays
     }
 
-    void dialog_cancel_keeps_texts()
-    {
+    void dialog_cancel_keeps_texts() {
         ProgramFixture f;
         f.start();
         f.ui().menu_options->trigger();
@@ -142,8 +196,7 @@ private slots:
         QCOMPARE(o.depth_edit->text(), QStringLiteral("300"));
     }
 
-    void settings_round_trip()
-    {
+    void settings_round_trip() {
         ProgramFixture f;
         f.start();
         press_ok(f, {"2048", "300", "9600", "500", "0", "25"});
@@ -162,7 +215,8 @@ private slots:
         f.program.reset();
         f.log.clear();
         f.start();
-        QCOMPARE(f.log.mid(0, 3), (QStringList{"Sections: ['main_section']", "spectrum-host", "8888"}));
+        QCOMPARE(f.log.mid(0, 3),
+                 (QStringList{"Sections: ['main_section']", "spectrum-host", "8888"}));
         QCOMPARE(f.ui().IP_edit->text(), QStringLiteral("spectrum-host"));
         QCOMPARE(f.ui().waterfall_fbins, 2048);
         QCOMPARE(f.ui().waterfall.depth(), 300);
@@ -171,8 +225,7 @@ private slots:
         QCOMPARE(f.ui().t2_edit->text(), QStringLiteral("150"));
     }
 
-    void csv_round_trip()
-    {
+    void csv_round_trip() {
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
@@ -210,15 +263,15 @@ private slots:
         QCOMPARE(o.freq_offset_edit->text(), QStringLiteral("100.0"));
     }
 
-    void loaded_size_governs_reception()
-    {
+    void loaded_size_governs_reception() {
         // Write a D 300 x N 2048 file by hand, load it while running 600 x 1024,
         // then receive a frame of 2048 bytes.
         ProgramFixture f;
         QFile file("big.csv");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
-        QByteArray header = "Spectrum length,2048,Spectrum depth,300,Sampling period,20,Amplitude minimum,0,"
-                            "Amplitude maximum,25,Frequency offset,9600";
+        QByteArray header =
+            "Spectrum length,2048,Spectrum depth,300,Sampling period,20,Amplitude minimum,0,"
+            "Amplitude maximum,25,Frequency offset,9600";
         for (int i = 12; i < 2048; ++i) header += ",None";
         file.write(header + "\n");
         QByteArray row = "1.5";
@@ -244,7 +297,8 @@ private slots:
         QCOMPARE(ui.waterfall.bins(), 2048);
         QCOMPARE(ui.waterfall.at(299, 2047), 1.5);
 
-        peer->write(QByteArray(1, char(FRAME_SYNC)) + QByteArray(1024, char(255)) + QByteArray(1024, char(1)));
+        peer->write(QByteArray(1, char(FRAME_SYNC)) + QByteArray(1024, char(255)) +
+                    QByteArray(1024, char(1)));
         peer->flush();
         QTRY_COMPARE(ui.waterfall.pushes(), quint64(1));
         // Centred: the second half of the frame comes first.
@@ -253,8 +307,7 @@ private slots:
         QCOMPARE(ui.waterfall.at(1, 0), 1.5);
     }
 
-    void refused_load_changes_nothing()
-    {
+    void refused_load_changes_nothing() {
         ProgramFixture f;
         QFile file("bad.csv");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
@@ -269,8 +322,103 @@ private slots:
         QCOMPARE(f.ui().waterfall.depth(), 600);
     }
 
-    void image_export_data()
-    {
+    void cancelled_load_changes_nothing_and_says_nothing() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        press_ok(f, {"8", "4", "100", "250", "-1.5", "2.25"});
+        ui.ask_save_file_name = [](QString* filter) {
+            *filter = " .csv";
+            return QStringLiteral("out.csv");
+        };
+        ui.menu_save->trigger();
+        press_ok(f, {"16", "6", "100", "250", "-1.5", "2.25"});
+        ui.waterfall.push_row(std::vector<double>(16, 3.0));
+
+        // Cancel the progress dialog as soon as it exists.
+        QTimer::singleShot(0, &ui, [&ui] {
+            if (auto* progress = ui.centralwidget->findChild<QProgressDialog*>())
+                progress->cancel();
+        });
+        WarningWatcher watcher;
+        ui.ask_open_file_name = [] { return QStringLiteral("out.csv"); };
+        ui.menu_load->trigger();
+        QTest::qWait(50);
+        QCOMPARE(watcher.titles, QStringList());
+        QCOMPARE(ui.waterfall_fbins, 16);
+        QCOMPARE(ui.waterfall.depth(), 6);
+        QCOMPARE(ui.waterfall.at(0, 0), 3.0);
+    }
+
+    // A new history that cannot be had: the warning box, and everything as it was.
+    void history_without_memory_changes_nothing_data() {
+        QTest::addColumn<bool>("from_file");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("OK in Options") << false << "Not enough memory";
+        QTest::newRow("Load file") << true << "Load file";
+    }
+    void history_without_memory_changes_nothing() {
+        QFETCH(bool, from_file);
+        QFETCH(QString, title);
+        ProgramFixture f;
+        write_flat_csv("deep.csv", 64, 400, 7.5);
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        press_ok(f, {"64", "100", "100", "250", "0", "25"});
+        ui.waterfall.push_row(std::vector<double>(64, 3.0));
+        ui.redraw();
+        // Room for this history and its copies, not for one four times as deep.
+        const RefusedBuffers refuse([](std::size_t bytes) { return bytes > 100 * 64 * 8; });
+        f.expect_warning();
+        if (from_file) {
+            ui.ask_open_file_name = [] { return QStringLiteral("deep.csv"); };
+            ui.menu_load->trigger();
+        } else {
+            press_ok(f, {"64", "400", "100", "250", "0", "25"});
+        }
+        QTRY_COMPARE(f.warning_title, title);
+        QVERIFY2(f.warning_text.contains("400 rows of 64 bins"), qPrintable(f.warning_text));
+        QCOMPARE(ui.waterfall_depth, 100);
+        QCOMPARE(ui.sampling_period, 250);
+        QCOMPARE(ui.waterfall.depth(), 100);
+        QCOMPARE(ui.waterfall.at(0, 0), 3.0);
+        QCOMPARE(ui.PlotView->image()->depth(), 100);
+        // Typed texts stay for the next try, as after refused values.
+        QCOMPARE(f.program->options().depth_edit->text(), from_file ? "100" : "400");
+    }
+
+    // A view that cannot copy the history says so once and shows no data; the
+    // history is kept, and the view catches up once there is room.
+    void view_without_memory_warns_once() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        press_ok(f, {"64", "100", "100", "250", "0", "25"});
+        ui.waterfall.push_row(std::vector<double>(64, 3.0));
+        ui.redraw();
+        QCOMPARE(ui.PlotView->image()->depth(), 100);
+        {
+            // The history of 200 rows fits; the image's float copy of it does not.
+            const RefusedBuffers refuse(
+                [](std::size_t bytes) { return bytes == 200 * 64 * sizeof(float); });
+            press_ok(f, {"64", "200", "100", "250", "0", "25"});
+            QCOMPARE(ui.waterfall.depth(), 200);
+            WarningWatcher watcher;
+            for (int i = 0; i < 3; ++i) {
+                ui.waterfall.push_row(std::vector<double>(64, 5.0));
+                ui.redraw();
+            }
+            QTRY_COMPARE(watcher.titles, QStringList{"Not enough memory"});
+            QTest::qWait(50);
+            QCOMPARE(watcher.titles.size(), 1);
+            QCOMPARE(ui.PlotView->image()->depth(), 0);
+            QCOMPARE(ui.waterfall.at(2, 0), 5.0);
+        }
+        ui.redraw();
+        QCOMPARE(ui.PlotView->image()->depth(), 200);
+    }
+
+    void image_export_data() {
         QTest::addColumn<bool>("three_d");
         QTest::addColumn<QString>("extension");
         for (const char* ext : {".png", ".jpg", ".tiff"}) {
@@ -278,8 +426,7 @@ private slots:
             QTest::newRow(qPrintable(QString("3D ") + ext)) << true << QString(ext);
         }
     }
-    void image_export()
-    {
+    void image_export() {
         QFETCH(bool, three_d);
         QFETCH(QString, extension);
         ProgramFixture f;

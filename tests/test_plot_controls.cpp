@@ -54,6 +54,13 @@ class TestPlotControls : public QObject {
         QTest::newRow("wider than the history")
             << QStringList{"-19200", "19200", "0", "1200"} << 1000 << true
             << QList<double>{-1024, 1024, 0, 1200};
+        QTest::newRow("huge but showable")
+            << QStringList{"-1e200", "1e200", "0", "1e-200"} << 1000 << true
+            << QList<double>{-1e200 / 18.75, 1e200 / 18.75, 0, 1e-200};
+        QTest::newRow("band too wide for the view")
+            << QStringList{"-1e300", "1e300", "0", "300"} << 1000 << false << QList<double>{};
+        QTest::newRow("span too short for the view")
+            << QStringList{"-4800", "4800", "0", "1e-300"} << 1000 << false << QList<double>{};
         QTest::newRow("f1 equals f2")
             << QStringList{"100", "100", "0", "300"} << 1000 << false << QList<double>{};
         QTest::newRow("negative t1")

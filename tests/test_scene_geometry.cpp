@@ -194,6 +194,55 @@ class TestSceneGeometry : public QObject {
         }
     }
 
+    void scene_limits_data() {
+        QTest::addColumn<double>("freq_offset");
+        QTest::addColumn<double>("amp_min");
+        QTest::addColumn<double>("amp_max");
+        QTest::addColumn<QList<double>>("placed");  // freq_offset, amp_min, amp_max
+        QTest::addColumn<bool>("in_bins");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("finite limits stay")
+            << 9600.0 << -10.0 << 10.0 << QList<double>{9600, -10, 10} << false;
+        QTest::newRow("crossed limits stay")
+            << 9600.0 << 30.0 << 10.0 << QList<double>{9600, 30, 10} << false;
+        QTest::newRow("infinite maximum")
+            << 9600.0 << 5.0 << inf << QList<double>{9600, 5, 30} << false;
+        QTest::newRow("minimum -inf")
+            << 9600.0 << -inf << 10.0 << QList<double>{9600, -15, 10} << false;
+        QTest::newRow("nan minimum")
+            << 9600.0 << kNaN << 10.0 << QList<double>{9600, -15, 10} << false;
+        QTest::newRow("neither placeable")
+            << 9600.0 << -inf << inf << QList<double>{9600, 0, 25} << false;
+        QTest::newRow("beyond a float")
+            << 9600.0 << 0.0 << 1e35 << QList<double>{9600, 0, 25} << false;
+        QTest::newRow("infinite offset") << inf << 0.0 << 25.0 << QList<double>{512, 0, 25} << true;
+        QTest::newRow("nan offset") << kNaN << 0.0 << 25.0 << QList<double>{512, 0, 25} << true;
+    }
+    void scene_limits() {
+        QFETCH(double, freq_offset);
+        QFETCH(double, amp_min);
+        QFETCH(double, amp_max);
+        QFETCH(QList<double>, placed);
+        QFETCH(bool, in_bins);
+        const SceneLimits s = ::scene_limits(600, 1024, freq_offset, amp_min, amp_max);
+        QCOMPARE(s.depth, 600);
+        QCOMPARE(QList<double>({s.freq_offset, s.amp_min, s.amp_max}), placed);
+        QCOMPARE(s.frequency_in_bins, in_bins);
+        // Everything placed from them is finite: no "nan" or "inf" label, no lost centre.
+        for (const auto& t : ::tick_labels(s.depth, s.freq_offset, s.amp_min, s.amp_max))
+            QVERIFY2(!t.text.contains("nan") && !t.text.contains("inf"), qPrintable(t.text));
+        const ScenePoint c = ::camera_centre(s.depth, s.amp_min, s.amp_max);
+        QVERIFY(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
+        const SceneGrids g = ::scene_grids(s.depth, s.amp_min, s.amp_max);
+        for (const GridSpec* grid : {&g.xgrid, &g.ygrid, &g.zgrid})
+            for (const auto& seg : ::grid_segments(*grid))
+                for (const ScenePoint& p : {seg.a, seg.b})
+                    QVERIFY(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        QCOMPARE(::axis_titles(s.depth, s.amp_min, s.amp_max, s.frequency_in_bins).front().text,
+                 in_bins ? QStringLiteral("Frequency offset (bins)")
+                         : QStringLiteral("Frequency offset (kHz)"));
+    }
+
     void colour_coefficients_start_values() {
         const auto k = ::colour_coefficients(0, 25);
         const std::array<double, 9> expected{0.0004, 0, 0.01, 0.0004, 0, 0.05, 0.04, 0, 1};

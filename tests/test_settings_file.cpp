@@ -107,6 +107,28 @@ class TestSettingsFile : public QObject {
                            "1000",
                            "Config key \"Amplitude minimum\" = \"\" is not a number; keeping 0"}
             << QStringList{"a", "1", "1024", "600", "9600", "1000", "0", "7.0"};
+        QTest::newRow("junk after an out-of-range number, signs doubled")
+            << "[main_section]\nserver_ip_addr = a\nsocket = 1\nspectrum length = +-8\n"
+               "spectrum depth = -+5\nfrequency offset = 1e999junk\nsampling period = 5\n"
+               "amplitude minimum = 1e-400zz\namplitude maximum = 1e999\n"
+            << QStringList{"Sections: ['main_section']",
+                           "a",
+                           "1",
+                           "Config key \"Spectrum depth\" = \"-+5\" is not an integer; keeping 600",
+                           "Config key \"Spectrum length\" = \"+-8\" is not an integer; keeping "
+                           "1024",
+                           "Config key \"Frequency offset\" = \"1e999junk\" is not a number; "
+                           "keeping 9600",
+                           "Config key \"Amplitude minimum\" = \"1e-400zz\" is not a number; "
+                           "keeping 0"}
+            << QStringList{"a", "1", "1024", "600", "9600", "5", "0", "inf"};
+        QTest::newRow("every line indented alike")
+            << "    [main_section]\n    server_ip_addr = 10.0.0.2\n    socket = 9000\n"
+               "    spectrum length = 64\n    spectrum depth = 30\n    frequency offset = 5\n"
+               "    sampling period = 20\n    amplitude minimum = 1\n"
+               "    amplitude maximum = 2\n"
+            << QStringList{"Sections: ['main_section']", "10.0.0.2", "9000"}
+            << QStringList{"10.0.0.2", "9000", "64", "30", "5.0", "20", "1.0", "2.0"};
         QTest::newRow("sizes out of bounds")
             << "[main_section]\nserver_ip_addr = a\nsocket = 1\nspectrum length = -8\n"
                "spectrum depth = 0\nfrequency offset = 1\nsampling period = 2147483648\n"

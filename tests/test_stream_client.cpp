@@ -1,5 +1,6 @@
 // The reception path end to end: the real program against a real TCP server
 // on loopback, driven through its buttons.
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -7,6 +8,7 @@
 #include <QTcpSocket>
 #include <cmath>
 
+#include "app/options_window.h"
 #include "program_fixture.h"
 #include "sources/spectrum_decoder.h"
 
@@ -14,6 +16,32 @@ namespace {
 // A frame whose bins are all `code`, with the sync byte in front.
 QByteArray frame(int n, int code) {
     return QByteArray(1, char(FRAME_SYNC)) + QByteArray(n, char(code));
+}
+
+// A frame of the given code bytes, with the sync byte in front.
+QByteArray frame_of(const std::vector<std::uint8_t>& codes) {
+    return QByteArray(1, char(FRAME_SYNC)) +
+           QByteArray(reinterpret_cast<const char*>(codes.data()), qsizetype(codes.size()));
+}
+
+// Code bytes whose data holds many a 127, each followed by bytes that would
+// decode to a different row if a frame were taken to start there.
+std::vector<std::uint8_t> tricky_codes(int n, int salt) {
+    std::vector<std::uint8_t> codes(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c)
+        codes[size_t(c)] = c % 5 == 0 ? 127 : std::uint8_t(8 * ((c + salt) % 32) + 1);
+    return codes;
+}
+
+std::vector<double> decoded(const std::vector<std::uint8_t>& codes) {
+    std::vector<double> row(codes.size());
+    decode_spectrum_frame(codes, row);
+    return row;
+}
+
+std::vector<double> history_row(const WaterfallBuffer& h, int r) {
+    const auto row = h.row(r);
+    return {row.begin(), row.end()};
 }
 
 class Server {
@@ -39,6 +67,16 @@ class TestStreamClient : public QObject {
     }
     void click(ProgramFixture& f, const char* button) {
         QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton);
+    }
+    // Options through the menu; OK with the spectrum length typed (or as it is).
+    void press_ok(ProgramFixture& f, const QString& length = {}) {
+        f.ui().menu_options->trigger();
+        Ui_Options_window& o = f.program->options();
+        if (!length.isEmpty()) {
+            o.length_edit->selectAll();
+            QTest::keyClicks(o.length_edit, length);
+        }
+        QTest::mouseClick(o.options_buttonbox->button(QDialogButtonBox::Ok), Qt::LeftButton);
     }
 
   private slots:
@@ -122,6 +160,87 @@ class TestStreamClient : public QObject {
         QVERIFY(f.ui().spec_client.socket()->bytesAvailable() <= 2 * (n + 1));
     }
 
+    void connect_disables_test_at_once() {
+        ProgramFixture f;
+        f.start();
+        Server s;
+        aim(f, s);
+        f.ui().menu_test->trigger();
+        QPushButton* test = f.find<QPushButton>("test_button");
+        QVERIFY(test->isVisible() && test->isEnabled());
+        click(f, "connect_button");
+        QCOMPARE(f.find<QLabel>("connect_label")->text(), QStringLiteral("Connecting"));
+        QVERIFY(!test->isEnabled());
+        click(f, "test_button");
+        QVERIFY(s.accept());
+        QTRY_VERIFY(f.ui().server_connect);
+        QVERIFY(!f.ui().timer_test.isActive());
+    }
+
+    // OK in Options while a frame is half received: the stream stays in step.
+    void ok_between_pieces_keeps_frames_aligned_data() {
+        QTest::addColumn<QString>("length");  // typed before OK; empty: as it is
+        QTest::newRow("same length") << QString();
+        QTest::newRow("new length") << QStringLiteral("512");
+    }
+    void ok_between_pieces_keeps_frames_aligned() {
+        QFETCH(QString, length);
+        ProgramFixture f;
+        f.start();
+        Server s;
+        aim(f, s);
+        click(f, "connect_button");
+        QTcpSocket* peer = s.accept();
+        QVERIFY(peer);
+        QTRY_VERIFY(f.ui().server_connect);
+
+        const int old_n = f.ui().waterfall_fbins;
+        const QByteArray cut = frame_of(tricky_codes(old_n, 1));
+        peer->write(cut.left(300));
+        peer->flush();
+        QTest::qWait(50);  // the first piece is in the program before OK
+        press_ok(f, length);
+        const int n = f.ui().waterfall_fbins;
+        QCOMPARE(n, length.isEmpty() ? old_n : length.toInt());
+
+        const auto next = tricky_codes(n, 2);
+        peer->write(cut.mid(300));
+        peer->write(frame_of(next));
+        peer->flush();
+        if (length.isEmpty()) {
+            // The frame cut in two comes out whole, then the next one.
+            QTRY_COMPARE(f.ui().waterfall.pushes(), quint64(2));
+            QCOMPARE(history_row(f.ui().waterfall, 1), decoded(tricky_codes(n, 1)));
+        } else {
+            // The rest of the old frame is passed over; the next frame is the first row.
+            QTRY_COMPARE(f.ui().waterfall.pushes(), quint64(1));
+        }
+        QCOMPARE(history_row(f.ui().waterfall, 0), decoded(next));
+        QTest::qWait(100);
+        QCOMPARE(f.ui().waterfall.pushes(), quint64(length.isEmpty() ? 2 : 1));
+    }
+
+    void frames_received_before_the_server_closed_are_pushed() {
+        ProgramFixture f;
+        f.start();
+        Server s;
+        aim(f, s, 50);
+        click(f, "connect_button");
+        QTcpSocket* peer = s.accept();
+        QVERIFY(peer);
+        QTRY_VERIFY(f.ui().server_connect);
+        // More frames than the program buffers, so some still wait in the kernel.
+        const int n = f.ui().waterfall_fbins;
+        for (int i = 0; i < 10; ++i) peer->write(frame(n, 8 * i + 1));
+        peer->flush();
+        peer->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(f.ui().waterfall.pushes(), quint64(10), 5000);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(f.ui().waterfall.at(9 - i, 0), decode_level(8 * i + 1));
+        QTRY_VERIFY(!f.ui().server_connect);
+        QCOMPARE(f.find<QLabel>("connect_label")->text(), QStringLiteral("Disconnected"));
+    }
+
     void server_closing_leaves_program_stopped() {
         ProgramFixture f;
         f.start();
@@ -153,6 +272,8 @@ class TestStreamClient : public QObject {
                                            << "70000";
         QTest::newRow("host does not resolve") << "no-such-host.invalid"
                                                << "8888";
+        QTest::newRow("IPv6 address") << "::1"
+                                      << "listening on ::1";
     }
     void connection_failures() {
         QFETCH(QString, host);
@@ -165,6 +286,12 @@ class TestStreamClient : public QObject {
             QVERIFY(probe.listen(QHostAddress::LocalHost));
             port = QString::number(probe.serverPort());
         }
+        // The stream is IPv4 only: a server on the IPv6 loopback is not reached.
+        QTcpServer v6;
+        if (port == "listening on ::1") {
+            if (!v6.listen(QHostAddress::LocalHostIPv6)) QSKIP("no IPv6 loopback here");
+            port = QString::number(v6.serverPort());
+        }
         f.find<QLineEdit>("IP_edit")->setText(host);
         f.find<QLineEdit>("socket_edit")->setText(port);
         click(f, "connect_button");
@@ -176,6 +303,10 @@ class TestStreamClient : public QObject {
         QVERIFY(f.find<QPushButton>("connect_button")->isEnabled());
         QVERIFY(f.find<QPushButton>("test_button")->isEnabled());
         QCOMPARE(f.log.mid(2), (QStringList{"Connect", host, port}));
+        QVERIFY(!v6.hasPendingConnections());
+        // Stop always leaves the label at "Disconnected".
+        click(f, "stop_button");
+        QCOMPARE(f.find<QLabel>("connect_label")->text(), QStringLiteral("Disconnected"));
     }
 
     void exit_data() {

@@ -112,6 +112,46 @@ class TestStreamDecoding : public QObject {
         QVERIFY(!a.take_frame(f));
     }
 
+    void length_change_data() {
+        QTest::addColumn<QByteArray>("before");  // fed while N is 8
+        QTest::addColumn<int>("bins");           // then N becomes this
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QByteArrayList>("frames");  // what comes out, oldest first
+        // An 8-byte frame whose data holds a 127 that looks like the start of a 4-byte frame.
+        const QByteArray tricky = QByteArray::fromHex("7f 01 02 03 7f 05 06 07 08");
+        const QByteArray four = QByteArray::fromHex("7f 0a 0b 0c 0d");
+        QTest::newRow("same length keeps a half-built frame")
+            << tricky.left(3) << 8 << tricky.mid(3) + tricky
+            << QByteArrayList{tricky.mid(1), tricky.mid(1)};
+        QTest::newRow("same length keeps queued frames")
+            << tricky + tricky << 8 << QByteArray() << QByteArrayList{tricky.mid(1), tricky.mid(1)};
+        QTest::newRow("new length skips the rest of the old frame")
+            << tricky.left(3) << 4 << tricky.mid(3) + four << QByteArrayList{four.mid(1)};
+        QTest::newRow("new length right after a sync byte")
+            << tricky.left(1) << 4 << tricky.mid(1) + four << QByteArrayList{four.mid(1)};
+        QTest::newRow("new length between frames searches at once")
+            << tricky << 4 << QByteArray("\x01", 1) + four << QByteArrayList{four.mid(1)};
+        QTest::newRow("new length drops queued old frames")
+            << tricky + tricky << 4 << four << QByteArrayList{four.mid(1)};
+    }
+    void length_change() {
+        QFETCH(QByteArray, before);
+        QFETCH(int, bins);
+        QFETCH(QByteArray, after);
+        QFETCH(QByteArrayList, frames);
+        FrameAssembler a(8, 4);
+        QCOMPARE(a.feed(before), qint64(before.size()));
+        a.set_bins(bins);
+        QCOMPARE(a.bins(), bins);
+        // Byte by byte: where the pieces fall must not matter.
+        for (char c : after) QCOMPARE(a.feed(&c, 1), qint64(1));
+        QByteArrayList got;
+        std::vector<std::uint8_t> f;
+        while (a.take_frame(f))
+            got << QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
+        QCOMPARE(got, frames);
+    }
+
     void queue_is_bounded() {
         FrameAssembler a(4, 2);
         QByteArray many;

@@ -334,6 +334,99 @@ class TestSurfaceView : public QObject {
         QCOMPARE(view->camera().centre(), QVector3D(300, 256, 10));
     }
 
+    // A rebuild (OK in Options, a load) sets the orbit centre anew but keeps
+    // the user's angles, and the distance in proportion to the scene's size.
+    void rebuild_keeps_the_users_view_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<double>("amp_max");
+        QTest::addRow("same values") << 600 << 25.0;
+        QTest::addRow("deeper history") << 2400 << 25.0;
+        QTest::addRow("taller amplitude span") << 600 << 100.0;
+    }
+    void rebuild_keeps_the_users_view() {
+        QFETCH(int, depth);
+        QFETCH(double, amp_max);
+        view->build_scene(params(600, 64), WaterfallBuffer(600, 64));
+        OrbitCamera& cam = view->camera();
+        const float start_distance = cam.distance();
+        // The user orbits and zooms in.
+        const QPointF from(200, 200), to(260, 170);
+        QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &press);
+        QApplication::sendEvent(view.get(), &move);
+        QWheelEvent wheel(from, view->mapToGlobal(from), {}, {0, 240}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &wheel);
+        const float azimuth = cam.azimuth(), elevation = cam.elevation();
+        const float zoomed = cam.distance() / start_distance;
+        QVERIFY(azimuth != 40 && elevation != 30 && zoomed < 1);
+
+        view->build_scene(params(depth, 64, 0, amp_max), WaterfallBuffer(depth, 64));
+        // What the start view of the new scene would be.
+        OrbitCamera fresh;
+        const ScenePoint c = camera_centre(depth, 0, amp_max);
+        fresh.set_centre(QVector3D(float(c.x), float(c.y), float(c.z)));
+        ScenePoint low, high;
+        scene_bounds(depth, 0, amp_max, low, high);
+        fresh.frame_box(QVector3D(float(low.x), float(low.y), float(low.z)),
+                        QVector3D(float(high.x), float(high.y), float(high.z)));
+
+        QCOMPARE(cam.centre(), fresh.centre());
+        QCOMPARE(cam.azimuth(), azimuth);
+        QCOMPARE(cam.elevation(), elevation);
+        QCOMPARE(cam.distance() / fresh.distance(), zoomed);
+    }
+
+    // Limits that cannot be placed (the dialog lets "inf" through) still give
+    // a view of the data: finite centre, no "nan" or "inf" label.
+    void infinite_limits_still_show_the_surface_data() {
+        QTest::addColumn<double>("freq_offset");
+        QTest::addColumn<double>("amp_min");
+        QTest::addColumn<double>("amp_max");
+        QTest::addColumn<QStringList>("amplitude_labels");
+        QTest::addColumn<QString>("first_frequency_label");
+        const double inf = std::numeric_limits<double>::infinity();
+        const QStringList zero_to_25{"0.0", "4.17", "8.33", "12.5", "16.67", "20.83", "25.0"};
+        QTest::addRow("infinite maximum") << 9600.0 << 0.0 << inf << zero_to_25 << "-9600";
+        QTest::addRow("minimum -inf") << 9600.0 << -inf << 25.0 << zero_to_25 << "-9600";
+        QTest::addRow("both nan") << 9600.0 << kNaN << kNaN << zero_to_25 << "-9600";
+        QTest::addRow("too large for the scene") << 9600.0 << 0.0 << 1e300 << zero_to_25 << "-9600";
+        QTest::addRow("infinite offset counts bins") << inf << 0.0 << 25.0 << zero_to_25 << "-32";
+    }
+    void infinite_limits_still_show_the_surface() {
+        QFETCH(double, freq_offset);
+        QFETCH(double, amp_min);
+        QFETCH(double, amp_max);
+        QFETCH(QStringList, amplitude_labels);
+        QFETCH(QString, first_frequency_label);
+        ViewerParameters p = params(50, 64, amp_min, amp_max);
+        p.freq_offset = freq_offset;
+        WaterfallBuffer h(50, 64);
+        fill(h, 50, 20.0);
+        view->build_scene(p, h);
+        const QVector3D centre = view->camera().centre();
+        QVERIFY(std::isfinite(centre.z()) && std::isfinite(view->camera().distance()));
+
+        QStringList amplitude;
+        QString first_frequency;
+        for (const auto& t : view->labels()) {
+            QVERIFY2(!t.text.contains("nan") && !t.text.contains("inf"), qPrintable(t.text));
+            if (t.kind == SceneText::Kind::amplitude) amplitude << t.text;
+            if (t.kind == SceneText::Kind::frequency && first_frequency.isEmpty())
+                first_frequency = t.text;
+        }
+        QCOMPARE(amplitude, amplitude_labels);
+        QCOMPARE(first_frequency, first_frequency_label);
+
+        // The surface is drawn: its middle is neither background nor missing.
+        const QImage frame = view->capture_frame();
+        QString seen;
+        QVERIFY2(!shows(frame, *view, {25, 256, 200}, white, seen), qPrintable(seen));
+    }
+
     // The start view shows the whole box: every corner of the grids and every
     // label anchor lands inside the widget.
     void start_view_shows_the_box_data() {

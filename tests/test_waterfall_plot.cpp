@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "common/viewer_parameters.h"
@@ -116,6 +117,36 @@ class TestWaterfallPlot : public QObject {
             }
         }
         QCOMPARE(plot.colorbar_levels(), QCPRange(0, 25));
+    }
+
+    // A frequency offset the axis cannot place in hertz (the dialog lets "inf"
+    // through, the settings file anything) gives a frequency axis in bins.
+    void unplaceable_offset_counts_bins_data() {
+        QTest::addColumn<double>("offset");
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity();
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity();
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("overflows at the edge") << 1e306;
+    }
+    void unplaceable_offset_counts_bins() {
+        QFETCH(double, offset);
+        WaterfallPlot plot;
+        plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
+        show(plot);
+        plot.clear_items();
+        plot.configure(params(1000, 1024, 600, offset));
+        plot.replot();
+        QCOMPARE(plot.x_label(), QStringLiteral("Frequency Offset (bins)"));
+        const auto ticks = plot.xAxis->tickVector();
+        const auto labels = plot.xAxis->tickVectorLabels();
+        QVERIFY(ticks.size() >= 3);
+        for (int i = 0; i < ticks.size(); ++i) {
+            bool number = false;
+            QCOMPARE(labels[i].toDouble(&number), ticks[i]);
+            QVERIFY2(number, qPrintable(labels[i]));
+        }
+        QCOMPARE(plot.y_label(), QStringLiteral("Time (s)"));
     }
 
     void start_axis_reads_minus_to_plus_9_6_mhz() {

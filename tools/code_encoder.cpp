@@ -1,41 +1,22 @@
 #include "tools/code_encoder.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
-namespace {
-struct Entry {
-    double magnitude;
-    std::uint8_t code;
-};
-
-// The distinct magnitudes in ascending order, each with its smallest code.
-const std::vector<Entry>& magnitude_ladder() {
-    static const std::vector<Entry> ladder = [] {
-        std::vector<Entry> all;
-        for (int b = 0; b < 256; ++b)
-            all.push_back({code_magnitude(std::uint8_t(b)), std::uint8_t(b)});
-        std::stable_sort(all.begin(), all.end(),
-                         [](const Entry& a, const Entry& b) { return a.magnitude < b.magnitude; });
-        std::vector<Entry> distinct;
-        for (const Entry& e : all)
-            if (distinct.empty() || distinct.back().magnitude != e.magnitude) distinct.push_back(e);
-        return distinct;
-    }();
-    return ladder;
-}
-}  // namespace
-
+// Every magnitude from 4 up is m * 2^e with m in 4 ... 7, and that (e, m) is
+// its smallest code; below 4 the codes 0 ... 3 are the magnitudes themselves.
+// So the nearest code comes from the exponent of the value, with no search:
+// this runs for every bin of every frame the server sends.
 std::uint8_t encode_magnitude(double magnitude) {
-    if (!(magnitude > 0)) return 0;  // also NaN
-    const auto& ladder = magnitude_ladder();
-    const auto above =
-        std::lower_bound(ladder.begin(), ladder.end(), magnitude,
-                         [](const Entry& e, double value) { return e.magnitude < value; });
-    if (above == ladder.end()) return ladder.back().code;
-    if (above == ladder.begin()) return above->code;
-    const auto below = above - 1;
-    return magnitude - below->magnitude <= above->magnitude - magnitude ? below->code : above->code;
+    if (!(magnitude > 0.5)) return 0;  // also NaN; a tie goes to the smaller
+    if (magnitude >= 7 * 0x1p31) return 255;
+    if (magnitude <= 3.5) return std::uint8_t(std::ceil(magnitude - 0.5));
+    if (magnitude < 4) return 4;
+    int k = 0;
+    std::frexp(magnitude, &k);  // magnitude in [2^(k-1), 2^k)
+    const int e = k - 3;        // magnitude / 2^e in [4, 8)
+    const double scaled = std::ldexp(magnitude, -e);
+    int m = int(scaled);
+    if (scaled - m > 0.5) ++m;  // exact: scaling by a power of two loses nothing
+    if (m == 8) return std::uint8_t((e + 1) * 8 + 4);
+    return std::uint8_t(e * 8 + m);
 }

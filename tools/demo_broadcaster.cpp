@@ -80,13 +80,32 @@ void DemoBroadcaster::drop_client(QTcpSocket* socket) {
     clients_.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
+    check_finished();
+}
+
+void DemoBroadcaster::finish() {
+    finishing_ = true;
+    timer_.stop();
+    server_->close();
+    // Each socket writes what it has queued before it closes; disconnected() drops it.
+    for (const Client& c : clients_) c.socket->disconnectFromHost();
+    check_finished();
+}
+
+void DemoBroadcaster::check_finished() {
+    if (finishing_ && clients_.empty())
+        QMetaObject::invokeMethod(this, &DemoBroadcaster::finished, Qt::QueuedConnection);
 }
 
 void DemoBroadcaster::send_frame() {
     const auto& frame = spectrum_.next_frame();
     // A real copy, shared by all clients: a socket may keep a reference to the
     // array in its write queue, so it must not alias the generator's buffer.
-    const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+    broadcast(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));
+}
+
+void DemoBroadcaster::broadcast(const QByteArray& bytes) {
+    if (finishing_) return;
     for (Client& c : clients_) {
         if (c.socket->state() != QAbstractSocket::ConnectedState) continue;
         const bool lagging = c.socket->bytesToWrite() > max_pending_bytes_;

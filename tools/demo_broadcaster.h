@@ -27,8 +27,18 @@ class DemoBroadcaster : public QObject {
     QHostAddress address() const;
     quint16 port() const;
 
-    void start();
-    void stop();  // closes the listener and every client
+    void start();  // the synthetic spectrum at its frame rate
+    void stop();   // closes the listener and every client
+
+    // Sends one frame (sync byte and N code bytes) to every client that keeps up;
+    // for frames made elsewhere than the synthetic spectrum.
+    void broadcast(const QByteArray& frame);
+    // Stops listening and closes each client once its unsent frames are out;
+    // finished() follows when every client is gone.
+    void finish();
+
+  signals:
+    void finished();
 
   private:
     struct Client {
@@ -42,10 +52,12 @@ class DemoBroadcaster : public QObject {
     void accept_clients();
     void drop_client(QTcpSocket* socket);
     void send_frame();
+    void check_finished();
 
     DemoSpectrum spectrum_;
     qint64 max_pending_bytes_;
     QTcpServer* server_;
     QTimer timer_;
     std::vector<Client> clients_;
+    bool finishing_ = false;
 };

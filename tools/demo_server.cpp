@@ -1,50 +1,53 @@
-// Demo spectrum server: streams a synthetic radio spectrum in the viewer's
-// wire format (sync byte 127, then N code bytes) to every client that connects.
+// Demo spectrum server: streams spectra in the viewer's wire format (sync
+// byte 127, then N code bytes) to every client that connects. The spectra
+// are synthetic, or computed from I/Q samples of a file, a pipe or a
+// network sample server.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QHostAddress>
+#include <QTimer>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "common/log.h"
 #include "tools/demo_broadcaster.h"
+#include "tools/file_sample_input.h"
 #include "tools/quit_on_signal.h"
+#include "tools/sample_server_input.h"
+#include "tools/sample_server_protocol.h"
+#include "tools/server_options.h"
 
 namespace {
-struct ServerOptions {
-    QHostAddress address;
-    quint16 port = 0;
-    int bins = 0;
-    double frames_per_second = 0;
-    int max_pending_frames = 0;
-};
-
 int fail(const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
     return 2;
 }
 
-// Returns an error text, empty when every option reads.
-QString read_options(const QCommandLineParser& parser, const QCommandLineOption& address,
-                     const QCommandLineOption& port, const QCommandLineOption& bins,
-                     const QCommandLineOption& fps, const QCommandLineOption& pending,
-                     ServerOptions& out) {
-    if (!out.address.setAddress(parser.value(address)))
-        return "Not an IP address: " + parser.value(address);
-    bool ok = false;
-    const uint p = parser.value(port).toUInt(&ok);
-    if (!ok || p > 65535) return "Port must be 0 ... 65535: " + parser.value(port);
-    out.port = quint16(p);
-    out.bins = parser.value(bins).toInt(&ok);
-    if (!ok || out.bins < 1 || out.bins > (1 << 20))
-        return "Bins must be 1 ... 1048576: " + parser.value(bins);
-    out.frames_per_second = parser.value(fps).toDouble(&ok);
-    if (!ok || !(out.frames_per_second > 0) || out.frames_per_second > 1000)
-        return "Frames per second must be above 0 and at most 1000: " + parser.value(fps);
-    out.max_pending_frames = parser.value(pending).toInt(&ok);
-    if (!ok || out.max_pending_frames < 1)
-        return "Pending frames must be at least 1: " + parser.value(pending);
-    return {};
+QByteArray sample_server_commands(const ServerOptions& o) {
+    using namespace sample_server;
+    QByteArray bytes = command(set_sample_rate, std::uint32_t(std::lround(o.spectrum.sample_rate)));
+    if (o.frequency_hz)
+        bytes += command(set_frequency, std::uint32_t(std::llround(*o.frequency_hz)));
+    bytes += command(set_gain_mode, o.gain_db ? 1 : 0);
+    if (o.gain_db) bytes += command(set_gain, std::uint32_t(std::lround(*o.gain_db * 10)));
+    return bytes;
+}
+
+QString source_text(const ServerOptions& o, const IqFrameProducer& producer) {
+    const QString from = o.source == ServerOptions::Source::sample_server
+                             ? QString("sample server %1:%2").arg(o.radio_host).arg(o.radio_port)
+                         : o.input == "-" ? QString("standard input")
+                                          : o.input;
+    return QString(
+               "Spectra of %1: %2, %3 samples/s, %4 window, average %5, pace %6, "
+               "%7 frames/s")
+        .arg(from, sample_format_name(o.spectrum.format))
+        .arg(o.spectrum.sample_rate, 0, 'f', 0)
+        .arg(window_kind_name(o.spectrum.window))
+        .arg(o.spectrum.average)
+        .arg(pacing_name(o.spectrum.pacing))
+        .arg(producer.frames_per_second(), 0, 'g', 6);
 }
 }  // namespace
 
@@ -54,25 +57,38 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Streams a synthetic spectrum to every connected client: frames of the sync byte 127 "
-        "followed by N code bytes (magnitude m * 2^e, e = byte / 8, m = byte % 8).");
-    parser.addHelpOption();
-    const QCommandLineOption address({"a", "address"}, "Address to listen on.", "address",
-                                     "127.0.0.1");
-    const QCommandLineOption port({"p", "port"}, "TCP port (0 picks a free one).", "port", "8888");
-    const QCommandLineOption bins({"n", "bins"}, "Bins per frame (N); must match the viewer.",
-                                  "bins", "1024");
-    const QCommandLineOption fps({"f", "fps"}, "Frames per second.", "rate", "10");
-    const QCommandLineOption pending(
-        "max-pending", "Frames a slow client may have unsent before it misses frames.", "frames",
-        "256");
-    parser.addOptions({address, port, bins, fps, pending});
+        "Streams spectra to every connected client: frames of the sync byte 127 followed by N "
+        "code bytes (magnitude m * 2^e, e = byte / 8, m = byte % 8), bin 0 first. Without "
+        "--input or --sample-server the spectrum is synthetic.");
+    ServerOptions::add_to(parser);
     parser.process(app);  // --help prints the options and exits
 
     ServerOptions options;
-    const QString error = read_options(parser, address, port, bins, fps, pending, options);
+    const QString error = options.read(parser);
     if (!error.isEmpty()) return fail(error);
     if (!quit_on_signal(app)) return fail("Cannot set up signal handling");
+
+    // The input is opened before listening, so a bad one fails at once.
+    std::unique_ptr<SampleInput> input;
+    if (options.source == ServerOptions::Source::file) {
+        auto file = std::make_unique<FileSampleInput>(
+            options.input, qint64(sample_size(options.spectrum.format)), options.loop);
+        const QString open_error = file->open();
+        if (!open_error.isEmpty()) return fail(open_error);
+        options.spectrum.pacing =
+            options.pacing.value_or(file->is_file() ? Pacing::sample_rate : Pacing::input);
+        if (file->is_file() && options.spectrum.pacing == Pacing::input)
+            return fail(
+                "--pace input is for pipes and sample servers; a file is paced by "
+                "sample-rate or frames");
+        input = std::move(file);
+    } else if (options.source == ServerOptions::Source::sample_server) {
+        options.spectrum.pacing = options.pacing.value_or(Pacing::input);
+        input = std::make_unique<SampleServerInput>(options.radio_host, options.radio_port,
+                                                    sample_server_commands(options));
+    }
+    std::unique_ptr<IqFrameProducer> producer;
+    if (input) producer = std::make_unique<IqFrameProducer>(*input, options.spectrum);
 
     DemoBroadcaster broadcaster(options.bins, options.frames_per_second,
                                 options.max_pending_frames);
@@ -80,15 +96,37 @@ int main(int argc, char* argv[]) {
     if (!listen_error.isEmpty())
         return fail("Cannot listen on " + options.address.toString() + ':' +
                     QString::number(options.port) + ": " + listen_error);
-    broadcaster.start();
     log_line(QString("Listening on %1:%2 (N %3, %4 frames/s)")
                  .arg(broadcaster.address().toString())
                  .arg(broadcaster.port())
                  .arg(options.bins)
-                 .arg(options.frames_per_second));
+                 .arg(producer ? producer->frames_per_second() : options.frames_per_second));
 
-    const int status = app.exec();
+    int status = 0;
+    if (!producer) {
+        broadcaster.start();
+    } else {
+        log_line(source_text(options, *producer));
+        QObject::connect(producer.get(), &IqFrameProducer::frame_ready, &broadcaster,
+                         &DemoBroadcaster::broadcast);
+        QObject::connect(producer.get(), &IqFrameProducer::finished, &app, [&] {
+            if (input->error().isEmpty()) {
+                log_line(QString("End of input after %1 frames").arg(producer->frames_made()));
+            } else {
+                log_line(input->error());
+                status = 1;
+            }
+            // Clients get the frames already sent; one that does not read is not waited for long.
+            broadcaster.finish();
+            QTimer::singleShot(5000, &app, &QCoreApplication::quit);
+        });
+        QObject::connect(&broadcaster, &DemoBroadcaster::finished, &app, &QCoreApplication::quit);
+        if (auto* radio = qobject_cast<SampleServerInput*>(input.get())) radio->open();
+        producer->start();
+    }
+
+    const int loop_status = app.exec();
     broadcaster.stop();
     log_line("Stopped");
-    return status;
+    return loop_status != 0 ? loop_status : status;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "common/history_allocation.h"
 #include "history/waterfall_buffer.h"
 
 float HeightRing::texel(double level) {
@@ -40,9 +42,22 @@ void HeightRing::sync(const WaterfallBuffer& h) {
     // one upload of everything is cheaper than row by row.
     if (added == RingFollower::everything ||
         dirty_rows_.size() + size_t(added) >= size_t(h.depth())) {
+        const size_t cells = size_t(h.depth()) * size_t(h.bins());
+        if (cells > texels_.capacity() || cells < texels_.capacity() / 2) {
+            // Heights of a history of another size go before new ones are
+            // taken; after a failure the ring is empty and the next sync retries.
+            texels_ = std::vector<float>();
+            try {
+                history_allocation::check(cells * sizeof(float));
+                texels_.reserve(cells);
+            } catch (const std::bad_alloc&) {
+                clear();
+                throw;
+            }
+        }
+        texels_.resize(cells);
         depth_ = h.depth();
         bins_ = h.bins();
-        texels_.resize(size_t(depth_) * size_t(bins_));
         row_holes_.assign(size_t(depth_), 0);
         holes_ = 0;
         for (int p = 0; p < depth_; ++p) copy_row(h, p);

@@ -20,6 +20,8 @@ class HeightRing {
     static float texel(double level);
 
     void clear();
+    // Throws std::bad_alloc when a history of a new size cannot be copied; the
+    // ring is then empty.
     void sync(const WaterfallBuffer& h);
 
     int depth() const { return depth_; }

@@ -17,9 +17,16 @@ void OrbitCamera::frame_box(const QVector3D& low, const QVector3D& high) {
         r = std::max(r, (corner - centre_).length());
     }
     box_radius_ = (high - low).length() / 2;
-    azimuth_ = 40;
-    elevation_ = 30;
-    set_distance(0.9f * r / std::sin(fov_ / 2 * deg));
+    const float fit = 0.9f * r / std::sin(fov_ / 2 * deg);
+    if (!(std::isfinite(fit) && fit > 0)) return;
+    if (fit_distance_ > 0) {
+        set_distance(distance_ / fit_distance_ * fit);
+    } else {
+        azimuth_ = 40;
+        elevation_ = 30;
+        set_distance(fit);
+    }
+    fit_distance_ = fit;
 }
 
 void OrbitCamera::set_angles(float azimuth_deg, float elevation_deg) {

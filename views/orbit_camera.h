@@ -10,8 +10,11 @@ class OrbitCamera {
     void set_centre(const QVector3D& c) { centre_ = c; }
     QVector3D centre() const { return centre_; }
 
-    // Start view: looks down on the box from its +x, +y side, far enough for
-    // the whole box to fit at any aspect ratio; also sets the depth range.
+    // Fits the camera to the scene's box (after set_centre) and sets the depth
+    // range. The first time, the start view: looking down on the box from its
+    // +x, +y side, far enough for the whole box to fit at any aspect ratio.
+    // Later (a rebuilt scene), the user's azimuth and elevation stay and the
+    // distance keeps its proportion to that fitting distance.
     void frame_box(const QVector3D& low, const QVector3D& high);
 
     void set_angles(float azimuth_deg, float elevation_deg);
@@ -38,6 +41,7 @@ class OrbitCamera {
     QVector3D centre_;
     QVector3D box_centre_;
     float box_radius_ = 1;
+    float fit_distance_ = 0;  // distance of the start view for the last box; 0 before any
     float distance_ = 10;
     float azimuth_ = 40;
     float elevation_ = 30;

@@ -61,6 +61,27 @@ double channel(double a, double b, double c, double h) {
 
 }  // namespace
 
+SceneLimits scene_limits(int depth, int bins, double freq_offset, double amp_min, double amp_max) {
+    // Far inside what a float (the GL side) holds, even after the factors 10 and 20.
+    const auto placeable = [](double a) { return std::fabs(a) <= 1e30; };
+    constexpr double fallback_span = 25.0;
+    SceneLimits s{depth, freq_offset, amp_min, amp_max, false};
+    if (!placeable(amp_min) && !placeable(amp_max)) {
+        s.amp_min = 0.0;
+        s.amp_max = fallback_span;
+    } else if (!placeable(amp_min)) {
+        s.amp_min = amp_max - fallback_span;
+    } else if (!placeable(amp_max)) {
+        s.amp_max = amp_min + fallback_span;
+    }
+    // Both ends of the band and the steps between them must stay finite.
+    if (!std::isfinite(2.0 * freq_offset)) {
+        s.freq_offset = bins / 2.0;
+        s.frequency_in_bins = true;
+    }
+    return s;
+}
+
 SceneGrids scene_grids(int depth, double amp_min, double amp_max) {
     const double d = depth;
     const double span = 10.0 * (amp_max - amp_min);
@@ -112,10 +133,13 @@ std::vector<SceneText> tick_labels(int depth, double freq_offset, double amp_min
     return out;
 }
 
-std::vector<SceneText> axis_titles(int depth, double amp_min, double amp_max) {
+std::vector<SceneText> axis_titles(int depth, double amp_min, double amp_max,
+                                   bool frequency_in_bins) {
     const double d = depth;
     const auto kind = SceneText::Kind::title;
-    return {{kind, QStringLiteral("Frequency offset (kHz)"), {d + 75, 256, 0}},
+    const QString frequency = frequency_in_bins ? QStringLiteral("Frequency offset (bins)")
+                                                : QStringLiteral("Frequency offset (kHz)");
+    return {{kind, frequency, {d + 75, 256, 0}},
             {kind, QStringLiteral("Time (s)"), {d / 2, 587, 0}},
             {kind,
              QStringLiteral("Amplitude (dB)"),

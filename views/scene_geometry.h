@@ -41,6 +41,21 @@ struct SceneGrids {
     GridSpec zgrid;
 };
 
+// The limits the scene is placed with. A limit that cannot be placed would
+// leave the grids, labels or orbit centre at infinity or NaN (a blank view,
+// "nan" labels): an amplitude limit that is not finite or lies beyond
+// +-1e30 dB is replaced by the other limit -/+ 25 dB, or by its start value
+// (0 or 25) when neither can be placed; a frequency offset that is not finite
+// makes the frequency axis count bins from the centre (-N/2 ... N/2).
+struct SceneLimits {
+    int depth = 0;
+    double freq_offset = 0;  // N/2 when frequency_in_bins
+    double amp_min = 0;
+    double amp_max = 0;
+    bool frequency_in_bins = false;
+};
+SceneLimits scene_limits(int depth, int bins, double freq_offset, double amp_min, double amp_max);
+
 SceneGrids scene_grids(int depth, double amp_min, double amp_max);
 
 // Every line of the grid as scene end points.
@@ -56,7 +71,8 @@ struct SceneText {
 
 // The frequency, time and amplitude tick labels, in that order.
 std::vector<SceneText> tick_labels(int depth, double freq_offset, double amp_min, double amp_max);
-std::vector<SceneText> axis_titles(int depth, double amp_min, double amp_max);
+std::vector<SceneText> axis_titles(int depth, double amp_min, double amp_max,
+                                   bool frequency_in_bins = false);
 
 // The orbit centre set on every scene build.
 ScenePoint camera_centre(int depth, double amp_min, double amp_max);

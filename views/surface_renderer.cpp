@@ -154,8 +154,13 @@ void SurfaceRenderer::allocate_texture(const HeightRing& ring) {
     drawable_ = layers_ <= max_layers_;
     if (!drawable_) return;
     glBindTexture(GL_TEXTURE_2D_ARRAY, texture_);
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_R32F, width_, layer_rows_, layers_, 0, GL_RED, GL_FLOAT,
                  nullptr);
+    // A texture the driver cannot hold leaves the surface undrawn, not half drawn.
+    drawable_ = glGetError() != GL_OUT_OF_MEMORY;
+    if (!drawable_) return;
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
@@ -173,7 +178,17 @@ void SurfaceRenderer::upload_row(const HeightRing& ring, int p) {
 }
 
 void SurfaceRenderer::upload(HeightRing& ring) {
-    if (!ready_ || ring.empty()) return;
+    if (!ready_) return;
+    if (ring.empty()) {
+        // Nothing to show: no stale surface either, and the driver gives the
+        // texture's memory back.
+        if (depth_ > 0) {
+            glBindTexture(GL_TEXTURE_2D_ARRAY, texture_);
+            glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_R32F, 1, 1, 1, 0, GL_RED, GL_FLOAT, nullptr);
+        }
+        depth_ = bins_ = 0;
+        return;
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const bool reshape = ring.depth() != depth_ || ring.bins() != bins_;
     if (reshape) allocate_texture(ring);

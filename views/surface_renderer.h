@@ -23,7 +23,8 @@ class SurfaceRenderer : protected QOpenGLExtraFunctions {
     bool ready() const { return ready_; }
     int max_texture_size() const { return max_texture_size_; }
 
-    // Uploads what changed in the ring; everything when the shape changed.
+    // Uploads what changed in the ring; everything when the shape changed. An
+    // empty ring frees the texture.
     void upload(HeightRing& ring);
     // Mesh through the given logical rows and columns (see sample_positions).
     void set_mesh(const std::vector<int>& rows, const std::vector<int>& columns, int column_step);

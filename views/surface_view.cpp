@@ -42,11 +42,16 @@ void SurfaceView::clear_scene() {
 
 void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& h) {
     params_ = p;
-    const int d = p.waterfall_depth;
-    const double lo = p.amp_min, hi = p.amp_max;
+    // Infinite limits are placed with finite stand-ins (see scene_limits).
+    const SceneLimits s =
+        scene_limits(p.waterfall_depth, p.waterfall_fbins, p.freq_offset, p.amp_min, p.amp_max);
+    params_.amp_min = s.amp_min;
+    params_.amp_max = s.amp_max;
+    const int d = s.depth;
+    const double lo = s.amp_min, hi = s.amp_max;
     grids_ = scene_grids(d, lo, hi);
-    labels_ = tick_labels(d, p.freq_offset, lo, hi);
-    for (auto& t : axis_titles(d, lo, hi)) labels_.push_back(std::move(t));
+    labels_ = tick_labels(d, s.freq_offset, lo, hi);
+    for (auto& t : axis_titles(d, lo, hi, s.frequency_in_bins)) labels_.push_back(std::move(t));
 
     const ScenePoint c = camera_centre(d, lo, hi);
     camera_.set_centre(QVector3D(float(c.x), float(c.y), float(c.z)));
@@ -55,15 +60,22 @@ void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& 
     camera_.frame_box(QVector3D(float(low.x), float(low.y), float(low.z)),
                       QVector3D(float(high.x), float(high.y), float(high.z)));
 
-    ring_.sync(h);
     has_scene_ = true;
     lines_dirty_ = true;
     update();
+    // Last: when the heights cannot be copied (std::bad_alloc), grids and labels still show.
+    ring_.sync(h);
 }
 
 void SurfaceView::update_surface(const WaterfallBuffer& h) {
-    ring_.sync(h);
     update();
+    ring_.sync(h);
+    // No history (the 2D page is shown): the driver's copy goes at once, not at the next paint.
+    if (ring_.empty() && renderer_.ready()) {
+        makeCurrent();
+        renderer_.upload(ring_);
+        doneCurrent();
+    }
 }
 
 QImage SurfaceView::capture_frame() {
@@ -145,10 +157,8 @@ void SurfaceView::paintGL() {
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!has_scene_ || !renderer_.ready()) return;
 
-    if (!ring_.empty()) {
-        renderer_.upload(ring_);
-        refresh_mesh();
-    }
+    renderer_.upload(ring_);
+    if (!ring_.empty()) refresh_mesh();
     if (lines_dirty_) {
         std::vector<SceneSegment> lines;
         for (const GridSpec* g : {&grids_.xgrid, &grids_.ygrid, &grids_.zgrid})

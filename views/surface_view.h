@@ -30,9 +30,12 @@ class SurfaceView : public QOpenGLWidget {
     // From the start-up amplitude limits; the controller calls it once.
     void set_colour_coefficients(double amp_min, double amp_max);
     void clear_scene();
+    // Both throw std::bad_alloc when the heights of a history of a new size
+    // cannot be copied; the view then shows no surface until a later update.
     void build_scene(const ViewerParameters& p, const WaterfallBuffer& h);
     // The surface's heights become the whole history; only rows pushed since
-    // the last update are copied and uploaded.
+    // the last update are copied and uploaded. An empty history frees the
+    // heights and their texture.
     void update_surface(const WaterfallBuffer& h);
     // The current frame with its labels, in device pixels.
     QImage capture_frame();

@@ -22,8 +22,14 @@ const QImage& ThinnedRing::update(const QImage& ring, int col0, int col1, int wi
                       thin_.height() == ring.height() && thin_.format() == ring.format();
     if (!same) {
         if (thin_.width() != width || thin_.height() != ring.height() ||
-            thin_.format() != ring.format())
+            thin_.format() != ring.format()) {
+            thin_ = QImage();  // the old copy goes before a new one is taken
             thin_ = QImage(width, ring.height(), ring.format());
+            if (thin_.isNull()) {
+                valid_ = false;
+                return thin_;
+            }
+        }
         col0_ = col0;
         col1_ = col1;
         const double step = double(col1 - col0) / width;

@@ -18,7 +18,7 @@ class ThinnedRing {
     void row_changed(int p);
 
     // Columns col0 ... col1-1 of ring, one per pixel of width; each pixel takes
-    // the column under its centre.
+    // the column under its centre. A null image when the memory for it cannot be had.
     const QImage& update(const QImage& ring, int col0, int col1, int width);
 
   private:

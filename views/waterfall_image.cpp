@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "common/history_allocation.h"
 #include "history/waterfall_buffer.h"
 #include "views/color_maps.h"
 
@@ -16,20 +18,17 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
     if (history.empty()) {
         depth_ = bins_ = 0;
         have_data_ = false;
-        values_.clear();
+        values_ = std::vector<float>();  // gives the memory back (= {} would keep it)
         ring_ = QImage();
+        thin_ = ThinnedRing();
         pending_rows_.clear();
         follower_.reset();
         return;
     }
     const int added = follower_.new_rows(history);
     if (added == RingFollower::everything) {
-        if (history.depth() != depth_ || history.bins() != bins_ || ring_.isNull()) {
-            depth_ = history.depth();
-            bins_ = history.bins();
-            values_.assign(size_t(depth_) * size_t(bins_), 0.0f);
-            ring_ = QImage(bins_, depth_, QImage::Format_ARGB32_Premultiplied);
-        }
+        if (history.depth() != depth_ || history.bins() != bins_ || ring_.isNull())
+            allocate(history.depth(), history.bins());
         for (int p = 0; p < depth_; ++p) copy_row(history, p);
         recolour_all_ = true;
         pending_rows_.clear();
@@ -51,6 +50,33 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
     double low, high;
     history.value_range(low, high);
     if (!std::isnan(low)) levels_ = QCPRange(low, high);
+}
+
+void WaterfallImage::allocate(int depth, int bins) {
+    // The old copies belong to a history of another size: they go first, so
+    // the two never take memory at the same time. After a failure the image
+    // holds nothing and the next set_data() tries again.
+    values_ = std::vector<float>();
+    ring_ = QImage();
+    depth_ = bins_ = 0;
+    have_data_ = false;
+    pending_rows_.clear();
+    thin_.invalidate();
+    const size_t cells = size_t(depth) * size_t(bins);
+    try {
+        history_allocation::check(cells * sizeof(float));
+        std::vector<float> values(cells);
+        history_allocation::check(cells * sizeof(QRgb));
+        QImage ring(bins, depth, QImage::Format_ARGB32_Premultiplied);
+        if (ring.isNull()) throw std::bad_alloc();  // QImage says so by a null image
+        values_ = std::move(values);
+        ring_ = std::move(ring);
+    } catch (const std::bad_alloc&) {
+        follower_.reset();
+        throw;
+    }
+    depth_ = depth;
+    bins_ = bins;
 }
 
 void WaterfallImage::copy_row(const WaterfallBuffer& history, int physical_row) {
@@ -135,10 +161,13 @@ void WaterfallImage::draw(QCPPainter* painter) {
     // wants every column).
     const int width = int(std::fabs(std::round(coordsToPixels(x_offset_ + col1, 0).x()) -
                                     std::round(coordsToPixels(x_offset_ + col0, 0).x())));
-    const bool thin = !smooth_ && ThinnedRing::worth_it(col1 - col0, width);
-    const QImage& source = thin ? thin_.update(ring_, col0, col1, width) : ring_;
-    const int sx = thin ? 0 : col0;
-    const int sw = thin ? width : col1 - col0;
+    const QImage* thinned = !smooth_ && ThinnedRing::worth_it(col1 - col0, width)
+                                ? &thin_.update(ring_, col0, col1, width)
+                                : nullptr;
+    if (thinned && thinned->isNull()) thinned = nullptr;  // no memory for it: the ring itself
+    const QImage& source = thinned ? *thinned : ring_;
+    const int sx = thinned ? 0 : col0;
+    const int sw = thinned ? width : col1 - col0;
 
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth_);

@@ -26,7 +26,9 @@ class WaterfallImage : public QCPAbstractPlottable {
     WaterfallImage(QCPAxis* key_axis, QCPAxis* value_axis);
 
     // Follows the history and takes its smallest and largest value as levels.
-    // A history without any value leaves the levels as they were.
+    // A history without any value leaves the levels as they were. Throws
+    // std::bad_alloc when a history of a new size cannot be copied; the image
+    // then holds nothing (it never draws a half-made copy).
     void set_data(const WaterfallBuffer& history);
 
     void set_levels(const QCPRange& levels);
@@ -60,6 +62,8 @@ class WaterfallImage : public QCPAbstractPlottable {
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
   private:
+    // Storage for a history of this size; std::bad_alloc when it cannot be had.
+    void allocate(int depth, int bins);
     void copy_row(const WaterfallBuffer& history, int physical_row);
     void colour_pending();
     void colour_row(int physical_row, double low, double scale);

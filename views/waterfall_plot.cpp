@@ -22,6 +22,9 @@ const QString x_text = QStringLiteral("Frequency Offset");
 const QString x_unit = QStringLiteral("Hz");
 const QString y_text = QStringLiteral("Time");
 const QString y_unit = QStringLiteral("s");
+// What the axes count when their scale cannot place values in the unit.
+const QString x_fallback_unit = QStringLiteral("bins");
+const QString y_fallback_unit = QStringLiteral("rows");
 
 bool antialiasing_on = false;
 QSet<WaterfallPlot*>& live_plots() {
@@ -134,9 +137,10 @@ void WaterfallPlot::follow_axis_lengths() {
 }
 
 void WaterfallPlot::update_image(const WaterfallBuffer& history) {
+    // Before the copy: a copy that fails (std::bad_alloc) leaves an empty image to show.
+    request_layer_repaint(image_layer_);
     image_->set_data(history);
     if (hold_bar_levels_) image_->set_levels(QCPRange(bar_low_, bar_high_));
-    request_layer_repaint(image_layer_);
 }
 
 void WaterfallPlot::attach_colorbar() {
@@ -209,6 +213,10 @@ void WaterfallPlot::set_view_box(double x0, double x1, double y0, double y1) {
     replot(rpQueuedReplot);
 }
 
+bool WaterfallPlot::can_show(const ViewBox& box) {
+    return QCPRange::validRange(box.x0, box.x1) && QCPRange::validRange(box.y0, box.y1);
+}
+
 void WaterfallPlot::keep_in_limits(QCPAxis* axis, const QCPRange& range) {
     if (!clamping_) {
         const double lo = axis == xAxis ? limits_.x0 : limits_.y0;
@@ -233,12 +241,12 @@ void WaterfallPlot::keep_in_limits(QCPAxis* axis, const QCPRange& range) {
 
 void WaterfallPlot::update_axis_label(QCPAxis* axis) {
     const bool x = axis == xAxis;
-    const double scale = x ? x_scale_ : y_scale_;
     const QCPRange r = axis->range();
-    const SiPrefix prefix =
-        si_prefix_for(std::max(std::fabs(r.lower * scale), std::fabs(r.upper * scale)));
-    (x ? x_ticker_ : y_ticker_)->set_factor(scale / std::pow(10.0, prefix.exponent));
-    axis->setLabel(axis_label(x ? x_text : y_text, x ? x_unit : y_unit, prefix));
+    const AxisUnits units =
+        axis_units(x ? x_text : y_text, x ? x_unit : y_unit, x ? x_fallback_unit : y_fallback_unit,
+                   x ? x_scale_ : y_scale_, r.lower, r.upper);
+    (x ? x_ticker_ : y_ticker_)->set_factor(units.factor);
+    axis->setLabel(units.label);
 }
 
 void WaterfallPlot::set_title_text(const QString& rich_text) {

@@ -34,6 +34,7 @@ class WaterfallPlot : public QCustomPlot {
     void setup_page(const ViewerParameters& p, const QString& colormap_name);
     void clear_items();
     void configure(const ViewerParameters& p);
+    // Throws std::bad_alloc when a history of a new size cannot be copied (see WaterfallImage).
     void update_image(const WaterfallBuffer& history);
     void attach_colorbar();
     void set_colormap(const QString& name);  // unknown names are ignored
@@ -41,6 +42,9 @@ class WaterfallPlot : public QCustomPlot {
     void set_interpolation(bool on);
     void set_view_box(double x0, double x1, double y0, double y1);
     void set_view_box(const ViewBox& box) { set_view_box(box.x0, box.x1, box.y0, box.y1); }
+    // Whether the axes can take the box as their range (not too wide, too
+    // narrow or too far out for the plot's arithmetic).
+    static bool can_show(const ViewBox& box);
     void set_title_text(const QString& rich_text);
     QString title_text() const;
     QCPRange image_levels() const;
