@@ -36,6 +36,7 @@ class QWidget;
 class CursorReadout;
 class LevelMenu;
 class SpectrumTrace;
+class SurfaceMenu;
 class SurfaceView;
 class Ui_Options_window;
 class WaterfallPlot;
@@ -137,6 +138,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     CursorReadout* cursor = nullptr;
     SpectrumTrace* trace = nullptr;
     LevelMenu* level_menu = nullptr;
+    SurfaceMenu* surface_menu = nullptr;
 
     // --- state (the parameters and the cadence come from the base classes)
     WaterfallBuffer waterfall;

@@ -12,6 +12,7 @@
 #include "views/cursor_readout.h"
 #include "views/level_menu.h"
 #include "views/spectrum_trace.h"
+#include "views/surface_menu.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
@@ -25,6 +26,7 @@ void Ui_MainWindow::build_plot_pages() {
 
     threeDWidget = new SurfaceView(stackedWidget);
     stackedWidget->addWidget(threeDWidget);
+    surface_menu = new SurfaceMenu(threeDWidget, &waterfall, this);
     threeDWidget->set_colour_coefficients(amp_min, amp_max);
     build_scene_3d();
     stackedWidget->setCurrentIndex(0);

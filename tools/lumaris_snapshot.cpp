@@ -21,6 +21,7 @@
 #include "app/program.h"
 #include "views/level_menu.h"
 #include "views/spectrum_trace.h"
+#include "views/surface_menu.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     cli.addOption({"markers", "Peak search, then markers on the next strongest peaks."});
     cli.addOption({"hold-levels", "Fit the bar's levels to the data and hold them."});
     cli.addOption({"reset", "Press Reset (the crop fields then show the dialog's text forms)."});
+    cli.addOption({"fit-height", "On the 3D page: fit the height to the data."});
     cli.process(app);
 
     Program program;
@@ -73,11 +75,12 @@ int main(int argc, char* argv[]) {
             const double first = ui.trace->markers().bin(0) - ui.waterfall_fbins / 2.0;
             for (double dx : {-300.0, -120.0, 200.0}) ui.trace->place_marker(first + dx);
         }
-        QTest::qWait(200);  // the repaints they asked for
+        if (cli.isSet("fit-height")) ui.surface_menu->fit_height_action->trigger();
         if (cli.isSet("hold-levels")) {
             ui.level_menu->fit_action->trigger();
             ui.level_menu->hold_action->trigger();
         }
+        QTest::qWait(300);  // the repaints they asked for
         if (cli.isSet("cursor")) {
             QTest::mouseClick(ui.cursor_checkbox, Qt::LeftButton);
             QWidget* plot = ui.stackedWidget->currentWidget();

@@ -18,6 +18,8 @@ uniform int layer_rows;
 uniform int pool;
 uniform int column_step;
 uniform float y_scale;
+uniform float level_scale;  // the height fit: drawn level = level_scale * h + level_offset
+uniform float level_offset;
 uniform mat4 mvp;
 out float level;
 out float hole;
@@ -38,7 +40,7 @@ void main()
     }
     bool empty = h > 1.0e38;
     hole = empty ? 1.0 : 0.0;
-    level = empty ? 0.0 : h;
+    level = empty ? 0.0 : h * level_scale + level_offset;
     gl_Position = mvp * vec4(float(cell.x), float(cell.y) * y_scale, 10.0 * level, 1.0);
 }
 )";
@@ -261,7 +263,8 @@ void SurfaceRenderer::set_lines(const std::vector<SceneSegment>& segments) {
     line_vertices_ = GLsizei(v.size() / 3);
 }
 
-void SurfaceRenderer::draw(const QMatrix4x4& mvp, const ColourCoefficients& k) {
+void SurfaceRenderer::draw(const QMatrix4x4& mvp, const ColourCoefficients& k,
+                           const HeightFit& fit) {
     if (!ready_) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -278,6 +281,8 @@ void SurfaceRenderer::draw(const QMatrix4x4& mvp, const ColourCoefficients& k) {
         p.setUniformValue("pool", pool_);
         p.setUniformValue("column_step", column_step_);
         p.setUniformValue("y_scale", float(512.0 / bins_));
+        p.setUniformValue("level_scale", float(fit.scale));
+        p.setUniformValue("level_offset", float(fit.offset));
         p.setUniformValue("coef_a", float(c[0]), float(c[3]), float(c[6]));
         p.setUniformValue("coef_b", float(c[1]), float(c[4]), float(c[7]));
         p.setUniformValue("coef_c", float(c[2]), float(c[5]), float(c[8]));

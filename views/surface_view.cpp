@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "history/waterfall_buffer.h"
+#include "views/label_overlap.h"
+#include "views/level_range.h"
 
 SurfaceView::SurfaceView(QWidget* parent)
     : QOpenGLWidget(parent),
@@ -52,13 +54,12 @@ void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& 
     grids_ = scene_grids(d, lo, hi);
     labels_ = tick_labels(d, s.freq_offset, lo, hi);
     for (auto& t : axis_titles(d, lo, hi, s.frequency_in_bins)) labels_.push_back(std::move(t));
+    base_labels_ = labels_;
+    follow_data(h);
 
-    const ScenePoint c = camera_centre(d, lo, hi);
-    camera_.set_centre(QVector3D(float(c.x), float(c.y), float(c.z)));
-    ScenePoint low, high;
-    scene_bounds(d, lo, hi, low, high);
-    camera_.frame_box(QVector3D(float(low.x), float(low.y), float(low.z)),
-                      QVector3D(float(high.x), float(high.y), float(high.z)));
+    orbit_centre_ = camera_centre(d, lo, hi);
+    scene_bounds(d, lo, hi, box_low_, box_high_);
+    frame_camera();
 
     has_scene_ = true;
     lines_dirty_ = true;
@@ -67,7 +68,38 @@ void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& 
     ring_.sync(h);
 }
 
+void SurfaceView::frame_camera() {
+    const auto v = [](const ScenePoint& p) {
+        return QVector3D(float(p.x), float(p.y), float(p.z));
+    };
+    camera_.set_centre(v(orbit_centre_));
+    camera_.frame_box(v(box_low_), v(box_high_));
+}
+
+void SurfaceView::reset_view() {
+    camera_ = OrbitCamera();
+    frame_camera();
+    update();
+}
+
+void SurfaceView::set_height_fit(bool on, const WaterfallBuffer& h) {
+    fit_on_ = on;
+    follow_data(h);
+    update();
+}
+
+void SurfaceView::follow_data(const WaterfallBuffer& h) {
+    const HeightFit fit =
+        fit_on_ ? ::fit_height(finite_range(h), params_.amp_min, params_.amp_max) : HeightFit{};
+    if (fit.scale == fit_.scale && fit.offset == fit_.offset &&
+        labels_.size() == base_labels_.size())
+        return;
+    fit_ = fit;
+    labels_ = fitted_labels(base_labels_, fit_);
+}
+
 void SurfaceView::update_surface(const WaterfallBuffer& h) {
+    if (fit_on_ && !h.empty()) follow_data(h);
     update();
     ring_.sync(h);
     // No history (the 2D page is shown): the driver's copy goes at once, not at the next paint.
@@ -166,21 +198,41 @@ void SurfaceView::paintGL() {
         renderer_.set_lines(lines);
         lines_dirty_ = false;
     }
-    renderer_.draw(scene_to_clip(), coefficients_);
+    renderer_.draw(scene_to_clip(), coefficients_, fit_);
     paint_labels();
 }
 
 void SurfaceView::paint_labels() {
+    // Each text centred on its projected point; a tick label that would cover
+    // an earlier one (a flat box seen from the side piles them up) is left
+    // out. Titles always stay and stand where they are given, as before.
+    std::vector<QRectF> boxes(labels_.size());
+    std::vector<bool> titles(labels_.size());
+    std::vector<bool> placed(labels_.size());
+    for (size_t i = 0; i < labels_.size(); ++i) {
+        const SceneText& t = labels_[i];
+        const QPointF at = project(t.position);
+        placed[i] = std::isfinite(at.x()) && std::isfinite(at.y());
+        titles[i] = t.kind == SceneText::Kind::title;
+        if (!placed[i]) continue;
+        const QFontMetricsF fm(titles[i] ? label_font_ : tick_font_);
+        const QSizeF size(fm.horizontalAdvance(t.text), fm.height());
+        boxes[i] = QRectF(at - QPointF(size.width(), size.height()) / 2, size);
+    }
+    std::vector<QRectF> ticks = boxes;
+    for (size_t i = 0; i < ticks.size(); ++i)
+        if (titles[i]) ticks[i] = QRectF();  // an empty box meets nothing
+    labels_drawn_ = labels_kept(ticks, titles);
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
-    for (const auto& t : labels_) {
-        const QPointF at = project(t.position);
-        if (!std::isfinite(at.x()) || !std::isfinite(at.y())) continue;
-        painter.setFont(t.kind == SceneText::Kind::title ? label_font_ : tick_font_);
-        // Centred on the projected point.
-        const QRectF box(at.x() - 200, at.y() - 50, 400, 100);
-        painter.drawText(box, Qt::AlignCenter, t.text);
+    for (size_t i = 0; i < labels_.size(); ++i) {
+        labels_drawn_[i] = labels_drawn_[i] && placed[i];
+        if (!labels_drawn_[i]) continue;
+        painter.setFont(titles[i] ? label_font_ : tick_font_);
+        const QPointF c = boxes[i].center();
+        painter.drawText(QRectF(c.x() - 200, c.y() - 50, 400, 100), Qt::AlignCenter,
+                         labels_[i].text);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/viewer_parameters.h"
+#include "views/height_fit.h"
 #include "views/height_ring.h"
 #include "views/orbit_camera.h"
 #include "views/scene_geometry.h"
@@ -54,6 +55,18 @@ class SurfaceView : public QOpenGLWidget {
     // histories are split into texture layers (rows) or pooled (columns).
     int max_texture_size() const { return renderer_.max_texture_size(); }
 
+    // "Fit height to data": while on, the finite range of the history given
+    // here and to every later update is stretched over the box's amplitude
+    // span (heights, colours and amplitude labels); the parameters stay.
+    void set_height_fit(bool on, const WaterfallBuffer& h);
+    bool height_fit_on() const { return fit_on_; }
+    const HeightFit& height_fit() const { return fit_; }
+    // Back to the camera's start position for the current scene.
+    void reset_view();
+    // Which of labels() the last frame drew: tick labels that would cover
+    // another label are left out.
+    const std::vector<bool>& labels_drawn() const { return labels_drawn_; }
+
   protected:
     void initializeGL() override;
     void paintGL() override;
@@ -66,6 +79,8 @@ class SurfaceView : public QOpenGLWidget {
     void refresh_mesh();
     double screen_length(const ScenePoint& a, const ScenePoint& b) const;
     void paint_labels();
+    void follow_data(const WaterfallBuffer& h);
+    void frame_camera();
     QMatrix4x4 scene_to_clip() const;
 
     const QFont tick_font_;
@@ -73,6 +88,11 @@ class SurfaceView : public QOpenGLWidget {
     ColourCoefficients coefficients_;
     SceneGrids grids_;
     std::vector<SceneText> labels_;
+    std::vector<SceneText> base_labels_;  // before a height fit
+    std::vector<bool> labels_drawn_;
+    HeightFit fit_;
+    bool fit_on_ = false;
+    ScenePoint orbit_centre_, box_low_, box_high_;
     ViewerParameters params_;
     bool has_scene_ = false;
     HeightRing ring_;
