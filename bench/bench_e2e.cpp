@@ -178,7 +178,7 @@ struct Server {
 struct Sample {
     double t_ms, self, machine, xserver, server;
     quint64 pushes;
-    int ticks, repaints;
+    int ticks, repaints, replots;
 };
 
 int stream(const Options& o) {
@@ -214,6 +214,9 @@ int stream(const Options& o) {
     if (!QTest::qWaitForWindowExposed(&program.window())) return 2;
 
     EventCounter repaints(ui.stackedWidget->currentWidget(), QEvent::Paint);
+    // Whole-plot redraws (layout, axes, every layer), as against layer repaints.
+    int replots = 0;
+    QObject::connect(ui.PlotView, &QCustomPlot::afterReplot, [&] { ++replots; });
     int ticks = 0;
     QObject::connect(&ui.timer_connect, &QTimer::timeout, [&] { ++ticks; });
     ui.IP_edit->setText(QStringLiteral("127.0.0.1"));
@@ -235,7 +238,8 @@ int stream(const Options& o) {
                       cpu_meter::process_ms(server_pid),
                       ui.waterfall.pushes(),
                       ticks,
-                      repaints.count};
+                      repaints.count,
+                      replots};
     };
     run_for(o.warmup_s);
     LatenessProbe probe(7);
@@ -254,14 +258,14 @@ int stream(const Options& o) {
         "RESULT page=%s bins=%d depth=%d fps=%g rline=%d window=%dx%d setup=%s rows_per_s=%.1f "
         "asked_per_s=%g ticks_per_s=%.1f backlog_end=%lld skipped=%lld viewer_ms_per_row=%.3f "
         "x_ms_per_row=%.3f server_ms_per_row=%.3f machine_ms_per_row=%.3f viewer_cores=%.3f "
-        "repaints_per_s=%.1f late_median_ms=%.2f late_max_ms=%.2f\n",
+        "repaints_per_s=%.1f replots_per_s=%.1f late_median_ms=%.2f late_max_ms=%.2f\n",
         qPrintable(o.page), o.bins, o.depth, o.fps, o.rline, o.width, o.height,
         o.setups.isEmpty() ? "-" : qPrintable(o.setups.join(',')), rows / s, o.fps,
         (b.ticks - a.ticks) / s, have_totals ? sent + skipped - taken : -1LL,
         have_totals ? skipped : -1LL, (b.self - a.self) * per_row,
         (b.xserver - a.xserver) * per_row, (b.server - a.server) * per_row,
         (b.machine - a.machine) * per_row, (b.self - a.self) / (b.t_ms - a.t_ms),
-        (b.repaints - a.repaints) / s, median(probe.samples),
+        (b.repaints - a.repaints) / s, (b.replots - a.replots) / s, median(probe.samples),
         probe.samples.empty() ? NAN
                               : *std::max_element(probe.samples.begin(), probe.samples.end()));
     return 0;
