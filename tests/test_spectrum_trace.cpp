@@ -134,6 +134,7 @@ class TestSpectrumTrace : public QObject {
         QTest::newRow("start") << "start";
         QTest::newRow("wheel zoom on the waterfall") << "zoom";
         QTest::newRow("wheel zoom on the trace") << "zoom trace";
+        QTest::newRow("zoom, then drag the waterfall") << "pan";
         QTest::newRow("crop") << "crop";
         QTest::newRow("reset after crop") << "reset";
         QTest::newRow("N change") << "n";
@@ -144,7 +145,14 @@ class TestSpectrumTrace : public QObject {
         Ui_MainWindow& ui = *s.ui;
         WaterfallPlot* plot = ui.PlotView;
         const QPoint centre = plot->view_rect()->rect().center() + QPoint(37, 0);
-        if (action == "zoom") wheel(plot, centre, 3);
+        if (action == "zoom" || action == "pan") wheel(plot, centre, 3);
+        if (action == "pan") {
+            const double before = plot->xAxis->range().lower;
+            QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, centre);
+            QTest::mouseMove(plot, centre + QPoint(-120, 0));
+            QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, centre + QPoint(-120, 0));
+            QVERIFY(plot->xAxis->range().lower > before);
+        }
         if (action == "zoom trace") wheel(plot, ui.trace->panel()->rect().center(), 2);
         if (action == "crop" || action == "reset") {
             ui.f1_edit->setText("-3000");

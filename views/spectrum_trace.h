@@ -109,7 +109,7 @@ class SpectrumTrace : public QObject {
     void mouse_released(QMouseEvent* event);
     void context_menu(const QPoint& pos);
 
-    WaterfallPlot* plot_;
+    QPointer<WaterfallPlot> plot_;
     const ViewerParameters* params_;
     const WaterfallBuffer* history_;
     TraceStatistics stats_;
