@@ -23,7 +23,6 @@
 #include "app/options_window.h"
 #include "app/settings_file.h"
 #include "common/log.h"
-#include "views/crop_range.h"
 
 Ui_MainWindow::Ui_MainWindow() {
     exit_process = [](int status) {
@@ -79,12 +78,11 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_,
     horizontalSpacer = new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     gridLayout_3->addItem(horizontalSpacer, 0, 1, 1, 1);
     build_functions_box();
-    gridLayout_3->addWidget(functions_box, 0, 2, 2, 1);
-    const CropTexts crop_texts = reset_crop_texts(*this);
-    f1_edit->setText(crop_texts.f1);
-    f2_edit->setText(crop_texts.f2);
-    t1_edit->setText(crop_texts.t1);
-    t2_edit->setText(crop_texts.t2);
+    // At the top of its column however tall the window is, at its full height
+    // (its contents are placed, not laid out, so it has no height of its own).
+    functions_box->setMinimumHeight(functions_box->maximumHeight());
+    gridLayout_3->addWidget(functions_box, 0, 2, 2, 1, Qt::AlignTop);
+    write_crop_texts();
 
     stackedWidget = new QStackedWidget(centralwidget);
     stackedWidget->setObjectName("stackedWidget");
@@ -135,6 +133,7 @@ void Ui_MainWindow::connect_signals() {
     QObject::connect(interpolation_checkbox, &QCheckBox::stateChanged, this,
                      &Self::set_interpolation);
     QObject::connect(menu_test, &QAction::triggered, this, &Self::test_toggled);
+    QObject::connect(menu_trace, &QAction::toggled, this, &Self::trace_toggled);
 
     QObject::connect(&spec_client, &StreamClient::connected, this, [this] {
         server_connect = true;

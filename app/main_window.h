@@ -34,6 +34,9 @@ class QStatusBar;
 class QWidget;
 
 class CursorReadout;
+class LevelMenu;
+class SpectrumTrace;
+class SurfaceMenu;
 class SurfaceView;
 class Ui_Options_window;
 class WaterfallPlot;
@@ -76,6 +79,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     QAction* menu_save = nullptr;
     QAction* menu_options = nullptr;
     QAction* menu_test = nullptr;
+    QAction* menu_trace = nullptr;
     QAction* menu_exit = nullptr;
     QStatusBar* statusbar = nullptr;
 
@@ -132,6 +136,9 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     WaterfallPlot* PlotView = nullptr;
     SurfaceView* threeDWidget = nullptr;
     CursorReadout* cursor = nullptr;
+    SpectrumTrace* trace = nullptr;
+    LevelMenu* level_menu = nullptr;
+    SurfaceMenu* surface_menu = nullptr;
 
     // --- state (the parameters and the cadence come from the base classes)
     WaterfallBuffer waterfall;
@@ -155,6 +162,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void server_connect_button();
     void connect();  // reception tick
     void test_toggled();
+    void trace_toggled();
     void test_button_clicked();
     void test();  // test tick
     void row_number_set();
@@ -205,6 +213,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void build_row_group();
     void build_menu(QMainWindow* MainWindow);
     void fit_texts();
+    void write_crop_texts();
     void build_plot_pages();
     void connect_signals();
     void push_and_redraw(const std::vector<double>& row, bool from_test);

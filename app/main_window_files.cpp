@@ -17,6 +17,7 @@
 #include "app/settings_file.h"
 #include "common/safe_save.h"
 #include "files/csv_waterfall.h"
+#include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
@@ -63,6 +64,8 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
     }
     threeDWidget->clear_scene();
     PlotView->clear_items();
+    const bool reshaped =
+        values.waterfall_fbins != waterfall_fbins || values.waterfall_depth != waterfall_depth;
 
     // Both sources carry the connection texts as they are now.
     static_cast<ViewerParameters&>(*this) = values;
@@ -82,6 +85,7 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
     build_scene_3d();
     if (loaded && dimension_radio2->isChecked())
         feed_view([this] { PlotView->update_image(waterfall); });
+    trace->history_replaced(loaded || reshaped);
 }
 
 namespace {

@@ -230,6 +230,8 @@ void Ui_MainWindow::build_menu(QMainWindow* MainWindow) {
     menu_save = named(new QAction(MainWindow), "menu_save");
     menu_options = named(new QAction(MainWindow), "menu_options");
     menu_test = named(new QAction(MainWindow), "menu_test");
+    menu_trace = named(new QAction(MainWindow), "menu_trace");
+    menu_trace->setCheckable(true);
     menu_exit = named(new QAction(MainWindow), "menu_exit");
     MainWindow->setMenuBar(menubar);
     statusbar = named(new QStatusBar(MainWindow), "statusbar");
@@ -239,6 +241,7 @@ void Ui_MainWindow::build_menu(QMainWindow* MainWindow) {
     menu->addAction(menu_save);
     menu->addAction(menu_options);
     menu->addAction(menu_test);
+    menu->addAction(menu_trace);
     menu->addSeparator();
     menu->addAction(menu_exit);
 }
@@ -286,5 +289,6 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     menu_save->setText(tr_main("Save as .."));
     menu_options->setText(tr_main("Options"));
     menu_test->setText(tr_main("Testing version"));
+    menu_trace->setText(tr_main("Spectrum trace"));
     menu_exit->setText(tr_main("Exit"));
 }

@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "common/log.h"
+#include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
@@ -31,6 +32,7 @@ void Ui_MainWindow::test_toggled() {
 
 void Ui_MainWindow::test_button_clicked() {
     connect_button->setEnabled(false);
+    trace->reset_holds();
     timer_test_start();
 }
 
@@ -42,6 +44,7 @@ void Ui_MainWindow::test() {
 
 void Ui_MainWindow::push_and_redraw(const std::vector<double>& row, bool from_test) {
     waterfall.push_row(row);
+    trace->row_pushed();
     if (!row_pushed()) return;
     redraw();
     // The test source puts the colour bar's map and levels back on the image.
@@ -49,10 +52,12 @@ void Ui_MainWindow::push_and_redraw(const std::vector<double>& row, bool from_te
 }
 
 void Ui_MainWindow::redraw() {
-    if (dimension_radio2->isChecked())
+    if (dimension_radio2->isChecked()) {
         feed_view([this] { PlotView->update_image(waterfall); });
-    else if (dimension_radio3->isChecked())
+        trace->redraw();
+    } else if (dimension_radio3->isChecked()) {
         feed_view([this] { threeDWidget->update_surface(waterfall); });
+    }
 }
 
 void Ui_MainWindow::row_number_set() {

@@ -10,6 +10,9 @@
 #include "app/main_window.h"
 #include "views/crop_range.h"
 #include "views/cursor_readout.h"
+#include "views/level_menu.h"
+#include "views/spectrum_trace.h"
+#include "views/surface_menu.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
@@ -18,9 +21,12 @@ void Ui_MainWindow::build_plot_pages() {
     stackedWidget->addWidget(PlotView);
     PlotView->setup_page(*this, colormap_combobox->currentText());
     cursor = new CursorReadout(PlotView, this, &waterfall, this);
+    trace = new SpectrumTrace(PlotView, this, &waterfall, this);
+    level_menu = new LevelMenu(PlotView, &waterfall, this);
 
     threeDWidget = new SurfaceView(stackedWidget);
     stackedWidget->addWidget(threeDWidget);
+    surface_menu = new SurfaceMenu(threeDWidget, &waterfall, this);
     threeDWidget->set_colour_coefficients(amp_min, amp_max);
     build_scene_3d();
     stackedWidget->setCurrentIndex(0);
@@ -28,6 +34,8 @@ void Ui_MainWindow::build_plot_pages() {
 
 void Ui_MainWindow::configure_plot_2d() {
     PlotView->configure(*this);
+    // Clearing the view removed the cross-hair; it stays while the box is checked.
+    cursor->plot_set_up();
 }
 
 void Ui_MainWindow::build_scene_3d() {
@@ -68,11 +76,22 @@ void Ui_MainWindow::crop() {
 void Ui_MainWindow::reset() {
     const ViewBox box = full_view_box(*this);
     PlotView->set_view_box(box.x0, box.x1, box.y0, box.y1);
+    write_crop_texts();
+}
+
+void Ui_MainWindow::write_crop_texts() {
     const CropTexts texts = reset_crop_texts(*this);
-    f1_edit->setText(texts.f1);
-    f2_edit->setText(texts.f2);
-    t1_edit->setText(texts.t1);
-    t2_edit->setText(texts.t2);
+    const std::pair<QLineEdit*, QString> fields[] = {
+        {f1_edit, texts.f1}, {f2_edit, texts.f2}, {t1_edit, texts.t1}, {t2_edit, texts.t2}};
+    for (const auto& [edit, text] : fields) {
+        edit->setText(text);
+        // A text longer than the field shows its start ("-9600.0" keeps its sign).
+        edit->setCursorPosition(0);
+    }
+}
+
+void Ui_MainWindow::trace_toggled() {
+    trace->set_shown(menu_trace->isChecked());
 }
 
 void Ui_MainWindow::dimension_toggle() {
@@ -84,6 +103,7 @@ void Ui_MainWindow::dimension_toggle() {
         stackedWidget->setCurrentWidget(PlotView);
         threeDWidget->update_surface(WaterfallBuffer());
         feed_view([this] { PlotView->update_image(waterfall); });
+        trace->redraw();
         for (QWidget* w : two_d_controls) w->setEnabled(true);
     } else if (dimension_radio3->isChecked()) {
         stackedWidget->setCurrentWidget(threeDWidget);

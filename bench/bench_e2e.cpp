@@ -6,6 +6,7 @@
 // With --startup it instead reports the time from process start to the shown
 // window and the resident memory. Run under xvfb-run; bench/e2e_table.sh
 // runs the README's table.
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include "bench/cpu_meter.h"
 #include "sources/spectrum_decoder.h"
 #include "tools/demo_spectrum.h"
+#include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
@@ -63,6 +65,16 @@ const std::map<QString, Setup>& setups() {
          }},
         {QStringLiteral("interpolation"),
          [](Program& p) { QTest::mouseClick(p.ui().interpolation_checkbox, Qt::LeftButton); }},
+        {QStringLiteral("trace"), [](Program& p) { p.ui().menu_trace->trigger(); }},
+        // The trace with all its lines and four markers.
+        {QStringLiteral("trace-all"),
+         [](Program& p) {
+             SpectrumTrace* t = p.ui().trace;
+             p.ui().menu_trace->trigger();
+             for (QAction* a : {t->max_hold_action, t->min_hold_action, t->average_action})
+                 a->trigger();
+             for (double x : {-300.0, -100.0, 100.0, 300.0}) t->place_marker(x);
+         }},
     };
     return table;
 }
@@ -173,7 +185,7 @@ struct Server {
 struct Sample {
     double t_ms, self, machine, xserver, server;
     quint64 pushes;
-    int ticks, repaints;
+    int ticks, repaints, replots;
 };
 
 int stream(const Options& o) {
@@ -213,6 +225,9 @@ int stream(const Options& o) {
     const auto repaints = [&] {
         return o.page == "3d" ? int(ui.threeDWidget->frames_shown()) : plot_paints.count;
     };
+    // Whole-plot redraws (layout, axes, every layer), as against layer repaints.
+    int replots = 0;
+    QObject::connect(ui.PlotView, &QCustomPlot::afterReplot, [&] { ++replots; });
     int ticks = 0;
     QObject::connect(&ui.timer_connect, &QTimer::timeout, [&] { ++ticks; });
     ui.IP_edit->setText(QStringLiteral("127.0.0.1"));
@@ -234,7 +249,8 @@ int stream(const Options& o) {
                       cpu_meter::process_ms(server_pid),
                       ui.waterfall.pushes(),
                       ticks,
-                      repaints()};
+                      repaints(),
+                      replots};
     };
     run_for(o.warmup_s);
     LatenessProbe probe(7);
@@ -253,14 +269,14 @@ int stream(const Options& o) {
         "RESULT page=%s bins=%d depth=%d fps=%g rline=%d window=%dx%d setup=%s rows_per_s=%.1f "
         "asked_per_s=%g ticks_per_s=%.1f backlog_end=%lld skipped=%lld viewer_ms_per_row=%.3f "
         "x_ms_per_row=%.3f server_ms_per_row=%.3f machine_ms_per_row=%.3f viewer_cores=%.3f "
-        "repaints_per_s=%.1f late_median_ms=%.2f late_max_ms=%.2f\n",
+        "repaints_per_s=%.1f replots_per_s=%.1f late_median_ms=%.2f late_max_ms=%.2f\n",
         qPrintable(o.page), o.bins, o.depth, o.fps, o.rline, o.width, o.height,
         o.setups.isEmpty() ? "-" : qPrintable(o.setups.join(',')), rows / s, o.fps,
         (b.ticks - a.ticks) / s, have_totals ? sent + skipped - taken : -1LL,
         have_totals ? skipped : -1LL, (b.self - a.self) * per_row,
         (b.xserver - a.xserver) * per_row, (b.server - a.server) * per_row,
         (b.machine - a.machine) * per_row, (b.self - a.self) / (b.t_ms - a.t_ms),
-        (b.repaints - a.repaints) / s, median(probe.samples),
+        (b.repaints - a.repaints) / s, (b.replots - a.replots) / s, median(probe.samples),
         probe.samples.empty() ? NAN
                               : *std::max_element(probe.samples.begin(), probe.samples.end()));
     return 0;
@@ -285,8 +301,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption seconds("seconds", "Seconds measured.", "s", "10");
     const QCommandLineOption server("server", "The demo server program.", "path",
                                     LUMARIS_DEMO_SERVER);
-    const QCommandLineOption setup("setup", "A named set-up (cursor, interpolation, visit3d); repeatable.",
-                                   "name");
+    const QCommandLineOption setup(
+        "setup", "A named set-up (cursor, interpolation, visit3d, trace, trace-all); repeatable.",
+        "name");
     const QCommandLineOption empty("empty", "Start from an empty history instead of a full one.");
     const QCommandLineOption start("startup",
                                    "Measure start-up to the shown window and memory instead.");

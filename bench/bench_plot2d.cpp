@@ -2,6 +2,7 @@
 // page, including the repaint of a 1000 x 600 plot window. Run under a
 // display (xvfb-run).
 #include <benchmark/benchmark.h>
+#include <QAction>
 #include <QApplication>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
 #include "sources/test_generator.h"
+#include "views/spectrum_trace.h"
 #include "views/waterfall_image.h"
 #include "views/waterfall_plot.h"
 
@@ -85,18 +87,58 @@ void BM_row_redraw_bar_levels(benchmark::State& state) {
     report(state, page, before);
 }
 
+// One reception row, with or without the spectrum trace. Kept out of line so
+// an instruction counter can be limited to them
+// (valgrind --tool=callgrind --toggle-collect='*reception_row*'); the
+// counter rows_total says how often they ran, trial runs included.
+std::uint64_t rows_total = 0;
+[[gnu::noinline]] void reception_row(Page& page) {
+    ++rows_total;
+    page.push();
+    page.plot.update_image(page.history);
+    page.settle();
+}
+[[gnu::noinline]] void reception_row(Page& page, SpectrumTrace& trace) {
+    ++rows_total;
+    page.push();
+    trace.row_pushed();
+    page.plot.update_image(page.history);
+    trace.redraw();
+    page.settle();
+}
+
 // A reception redraw: the image keeps the levels of its data, which did not change.
 void BM_row_redraw_data_levels(benchmark::State& state) {
     Page page(int(state.range(0)), int(state.range(1)));
     page.plot.update_image(page.history);
     page.settle();
     const int before = page.counter.paints;
-    for (auto _ : state) {
-        page.push();
-        page.plot.update_image(page.history);
-        page.settle();
-    }
+    for (auto _ : state) reception_row(page);
     report(state, page, before);
+    state.counters["rows_total"] = double(rows_total);
+}
+
+// A reception redraw with the spectrum trace above the waterfall: the newest
+// row alone (range 0) or with max hold, min hold, average and four markers (1).
+void BM_row_redraw_with_trace(benchmark::State& state) {
+    Page page(int(state.range(0)), int(state.range(1)));
+    SpectrumTrace trace(&page.plot, &page.params, &page.history);
+    trace.set_shown(true);
+    if (state.range(2)) {
+        for (QAction* a : {trace.max_hold_action, trace.min_hold_action, trace.average_action})
+            a->trigger();
+        for (double x : {-300.0, -100.0, 100.0, 300.0}) trace.place_marker(x);
+    }
+    page.plot.update_image(page.history);
+    trace.redraw();
+    page.settle();
+    const int before = page.counter.paints;
+    int replots = 0;
+    QObject::connect(&page.plot, &QCustomPlot::afterReplot, [&] { ++replots; });
+    for (auto _ : state) reception_row(page, trace);
+    report(state, page, before);
+    state.counters["replots_per_iter"] = double(replots) / double(state.iterations());
+    state.counters["rows_total"] = double(rows_total);
 }
 
 // New levels on every redraw, as new data extremes bring: the rows are
@@ -151,7 +193,13 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_row_redraw_bar_levels)->Apply(sizes);
-BENCHMARK(BM_row_redraw_data_levels)->Apply(sizes);
+BENCHMARK(BM_row_redraw_data_levels)->Apply(sizes)->Args({65536, 200});
+BENCHMARK(BM_row_redraw_with_trace)
+    ->Args({1024, 600, 0})
+    ->Args({4096, 2000, 0})
+    ->Args({4096, 2000, 1})
+    ->Args({65536, 200, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_row_redraw_level_change)->Apply(sizes);
 BENCHMARK(BM_row_redraw_bar_dragged)->Apply(sizes);
 BENCHMARK(BM_whole_plot_to_pixmap)->Apply(sizes);

@@ -94,7 +94,7 @@ class TestInstall : public QObject {
         const QByteArray fields = run("dpkg-deb", {"-f", deb, "Package", "Depends"}, &error);
         QVERIFY2(!fields.isNull(), qPrintable(error));
         for (const char* needed :
-             {"Package: lumaris", "libqt6widgets6", "libqt6network6", "libqt6openglwidgets6",
+             {"Package: lumaris", "libqt6widgets6", "libqt6network6", "libqt6opengl6",
               "libqcustomplot", "libfftw3-double3", "qt6-image-formats-plugins"})
             QVERIFY2(fields.contains(needed),
                      qPrintable(QString("%1 not in\n%2").arg(needed, QString(fields))));

@@ -115,9 +115,11 @@ class TestMainWindow : public QObject {
         QStringList entries;
         for (QAction* a : menu->actions())
             entries << (a->isSeparator() ? "-" : a->objectName() + "=" + a->text());
-        QCOMPARE(entries,
-                 (QStringList{"menu_load=Load file", "menu_save=Save as ..", "menu_options=Options",
-                              "menu_test=Testing version", "-", "menu_exit=Exit"}));
+        QCOMPARE(entries, (QStringList{"menu_load=Load file", "menu_save=Save as ..",
+                                       "menu_options=Options", "menu_test=Testing version",
+                                       "menu_trace=Spectrum trace", "-", "menu_exit=Exit"}));
+        // The trace is an option, off at start.
+        QVERIFY(f.ui().menu_trace->isCheckable() && !f.ui().menu_trace->isChecked());
     }
 
     void start_state() {

@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "app/options_window.h"
 #include "program_fixture.h"
@@ -113,6 +115,48 @@ class TestPlotControls : public QObject {
                  QStringList({"-9600", "9600", "0", "300"}));
     }
 
+    // Each crop field shows the start of its text (all of it where there is
+    // room), also when the dialog has rewritten the frequency as "9600.0".
+    void crop_fields_show_their_start() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.program->window()));
+        const auto start_visible = [](QLineEdit* e) {
+            // Where the first character is drawn: left of the cursor by the text before it.
+            const QRect cursor = e->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            const int before =
+                e->fontMetrics().horizontalAdvance(e->text().left(e->cursorPosition()));
+            QStyleOptionFrame opt;
+            opt.initFrom(e);
+            opt.rect = e->rect();
+            const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+            return cursor.center().x() - before >= contents.left();
+        };
+        for (QLineEdit* e : {ui.f1_edit, ui.f2_edit, ui.t1_edit, ui.t2_edit})
+            QVERIFY2(start_visible(e), qPrintable(e->objectName()));
+        ui.menu_options->trigger();
+        QTest::mouseClick(f.program->options().options_buttonbox->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        QTest::mouseClick(ui.reset_button, Qt::LeftButton);
+        QCOMPARE(ui.f1_edit->text(), QStringLiteral("-9600.0"));
+        for (QLineEdit* e : {ui.f1_edit, ui.f2_edit, ui.t1_edit, ui.t2_edit})
+            QVERIFY2(start_visible(e), qPrintable(e->objectName() + " " + e->text()));
+    }
+
+    // On a large window the functions panel stays at the top of its column.
+    void functions_panel_at_the_top() {
+        ProgramFixture f;
+        f.start();
+        f.program->window().resize(1600, 1000);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.program->window()));
+        QTRY_COMPARE(f.program->window().height(), 1000);
+        Ui_MainWindow& ui = f.ui();
+        QCOMPARE(ui.functions_box->geometry().top(),
+                 ui.centralwidget->layout()->contentsRect().top());
+        QCOMPARE(ui.functions_box->height(), 520);
+    }
+
     void level_rules_of_the_two_sources() {
         ProgramFixture f;
         f.start();
@@ -159,19 +203,42 @@ class TestPlotControls : public QObject {
         QVERIFY(ui.cursor->vertical_line() && ui.cursor->horizontal_line());
         ui.PlotView->set_title_text("something");
 
-        // New parameters empty the view: the lines are gone while the box stays checked.
-        ui.menu_options->trigger();
+        // New parameters empty the view; the lines come back with the new set-up
+        // while the box stays checked.
+        const auto press_ok = [&] {
+            ui.menu_options->trigger();
+            QTest::mouseClick(f.program->options().options_buttonbox->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        };
         f.program->options().depth_edit->setText("300");
-        QTest::mouseClick(f.program->options().options_buttonbox->button(QDialogButtonBox::Ok),
-                          Qt::LeftButton);
+        press_ok();
         QCOMPARE(ui.waterfall_depth, 300);
         QVERIFY(ui.cursor_checkbox->isChecked());
-        QVERIFY(!ui.cursor->vertical_line());
         QCOMPARE(ui.PlotView->view_limits().y1, 300.0);
+        QVERIFY(ui.cursor->vertical_line() && ui.cursor->horizontal_line());
+        QCOMPARE(ui.PlotView->itemCount(), 2);
+        // On the waterfall's axes, also with the trace panel above it.
+        ui.menu_trace->trigger();
+        press_ok();
+        QCOMPARE(ui.cursor->vertical_line()->point1->keyAxis(), ui.PlotView->xAxis);
+        QCOMPARE(ui.cursor->horizontal_line()->clipAxisRect(), ui.PlotView->view_rect());
+        // A load sets the plot up anew as well.
+        ui.ask_save_file_name = [](QString* filter) {
+            *filter = QStringLiteral(".csv");
+            return QStringLiteral("h.csv");
+        };
+        ui.menu_save->trigger();
+        ui.ask_open_file_name = [] { return QStringLiteral("h.csv"); };
+        ui.menu_load->trigger();
+        QVERIFY(ui.cursor->vertical_line() && ui.cursor->horizontal_line());
+        ui.menu_trace->trigger();
 
-        // Unchecking clears the title; checking again brings the lines back.
+        // Unchecking clears the title and takes the lines; a new set-up leaves them away.
         QTest::mouseClick(ui.cursor_checkbox, Qt::LeftButton);
         QCOMPARE(ui.PlotView->title_text(), QString());
+        QVERIFY(!ui.cursor->vertical_line());
+        press_ok();
+        QCOMPARE(ui.PlotView->itemCount(), 0);
         QTest::mouseClick(ui.cursor_checkbox, Qt::LeftButton);
         QVERIFY(ui.cursor->vertical_line());
     }

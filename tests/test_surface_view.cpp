@@ -1,3 +1,6 @@
+#include <QAction>
+#include <QMenu>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QtTest>
 #include <cmath>
@@ -6,6 +9,8 @@
 #include <vector>
 
 #include "history/waterfall_buffer.h"
+#include "program_fixture.h"
+#include "views/surface_menu.h"
 #include "views/surface_view.h"
 
 // Renders real frames (Mesa under Xvfb) and reads the pixels back.
@@ -493,6 +498,132 @@ class TestSurfaceView : public QObject {
                                                          .arg(at.x())
                                                          .arg(at.y())));
         }
+    }
+
+    // "Fit height to data": the data's finite range over the box's height,
+    // in heights, colours and amplitude labels; the parameters stay.
+    void fit_height_to_data() {
+        const auto p = params(120, 64, 0, 25);
+        WaterfallBuffer h(120, 64);
+        fill(h, 60, 0.0);
+        fill(h, 60, 2.0);  // the newest half
+        h.push_row(std::vector<double>(64, std::numeric_limits<double>::infinity()));
+        view->build_scene(p, h);
+        const auto texts = [&] {
+            QStringList out;
+            for (const auto& t : view->labels())
+                if (t.kind == SceneText::Kind::amplitude) out << t.text;
+            return out;
+        };
+        const QStringList specified = texts();
+        QCOMPARE(specified.first(), QStringLiteral("0.0"));
+        QCOMPARE(specified.last(), QStringLiteral("25.0"));
+
+        view->set_height_fit(true, h);
+        QVERIFY(view->height_fit_on());
+        QCOMPARE(texts(), QStringList({"0.0", "0.33", "0.67", "1.0", "1.33", "1.67", "2.0"}));
+        QCOMPARE(view->height_fit().scale * 2.0 + view->height_fit().offset, 25.0);
+        // Seen from above, the newest rows (2 dB) take the colour of the box's top.
+        look_down(*view, 120);
+        QString seen;
+        const QImage fitted = view->capture_frame();
+        QVERIFY2(shows(fitted, *view, {20.3, 240, 250},
+                       height_colour(view->colour_coefficients(), 25), seen),
+                 qPrintable(seen));
+
+        // Later rows move the fit with them.
+        h.push_row(std::vector<double>(64, 4.0));
+        view->update_surface(h);
+        QCOMPARE(texts().last(), QStringLiteral("4.0"));
+
+        // Off: the specified heights and labels again.
+        view->set_height_fit(false, h);
+        QVERIFY(view->height_fit().identity());
+        QCOMPARE(texts(), specified);
+        const QImage plain = view->capture_frame();
+        QVERIFY2(shows(plain, *view, {20.3, 240, 20}, height_colour(view->colour_coefficients(), 2),
+                       seen),
+                 qPrintable(seen));
+    }
+
+    // One value everywhere sits in the middle of the box.
+    void fit_height_of_one_value() {
+        WaterfallBuffer h(60, 32);
+        fill(h, 60, 1.0);
+        view->build_scene(params(60, 32, -10, 10), h);
+        view->set_height_fit(true, h);
+        QCOMPARE(view->height_fit().scale * 1.0 + view->height_fit().offset, 0.0);
+    }
+
+    void reset_view_returns_to_the_start() {
+        view->build_scene(params(600, 64), WaterfallBuffer(600, 64));
+        OrbitCamera& cam = view->camera();
+        const QVector3D centre = cam.centre();
+        const float distance = cam.distance();
+        cam.orbit(80, -40);
+        cam.zoom(3);
+        cam.pan(30, 20, view->height());
+        view->reset_view();
+        QCOMPARE(cam.azimuth(), 40.0f);
+        QCOMPARE(cam.elevation(), 30.0f);
+        QCOMPARE(cam.distance(), distance);
+        QCOMPARE(cam.centre(), centre);
+    }
+
+    // A box with hardly any height piles the amplitude labels up: one stays,
+    // the others are left out; titles always stay. The start box keeps all.
+    void overlapping_labels_left_out_data() {
+        QTest::addColumn<double>("amp_max");
+        QTest::addColumn<bool>("flat");
+        QTest::addRow("start box") << 25.0 << false;
+        QTest::addRow("flat box") << 0.01 << true;
+    }
+    void overlapping_labels_left_out() {
+        QFETCH(double, amp_max);
+        QFETCH(bool, flat);
+        view->resize(900, 700);
+        view->build_scene(params(600, 1024, 0, amp_max), WaterfallBuffer(600, 1024));
+        view->capture_frame();
+        const auto& labels = view->labels();
+        const auto& drawn = view->labels_drawn();
+        QCOMPARE(drawn.size(), labels.size());
+        int amplitude_drawn = 0;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i].kind == SceneText::Kind::title) QVERIFY(drawn[i]);
+            if (labels[i].kind == SceneText::Kind::amplitude) amplitude_drawn += drawn[i];
+        }
+        if (flat)
+            QCOMPARE(amplitude_drawn, 1);
+        else
+            QCOMPARE(amplitude_drawn, 7);
+    }
+
+    // The 3D page's context menu in the program: off at start, and the
+    // entries act on the view with the program's history.
+    void context_menu_in_the_program() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        QTest::mouseClick(ui.dimension_radio3, Qt::LeftButton);
+        QVERIFY(!ui.surface_menu->fit_height_action->isChecked());
+        QVERIFY(!ui.threeDWidget->height_fit_on());
+        ui.waterfall.push_row(std::vector<double>(1024, 1.0));
+        ui.waterfall.push_row(std::vector<double>(1024, 3.0));
+        ui.redraw();
+        ui.surface_menu->fit_height_action->trigger();
+        QVERIFY(ui.threeDWidget->height_fit_on());
+        QCOMPARE(ui.threeDWidget->height_fit().scale * 3.0 + ui.threeDWidget->height_fit().offset,
+                 25.0);
+        QCOMPARE(ui.amp_max.value(), 25.0);  // the parameters stay
+        ui.threeDWidget->camera().orbit(50, 20);
+        ui.surface_menu->reset_view_action->trigger();
+        QCOMPARE(ui.threeDWidget->camera().azimuth(), 40.0f);
+        // A right-click asks for the menu.
+        const QPoint at(100, 100);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, ui.threeDWidget->mapToGlobal(at));
+        QApplication::sendEvent(ui.threeDWidget, &e);
+        QTRY_VERIFY(ui.surface_menu->menu()->isVisible());
+        ui.surface_menu->menu()->close();
     }
 };
 

@@ -167,7 +167,18 @@ class TestWaterfallPlot : public QObject {
         QCOMPARE(plot.x_range().upper * plot.x_tick_scale(), 9.6e6);
         QCOMPARE(plot.y_range().upper * plot.y_tick_scale(), 600.0);
         const auto labels = plot.xAxis->tickVectorLabels();
-        QVERIFY(labels.contains("-5") && labels.contains("0") && labels.contains("5"));
+        QVERIFY(labels.contains("0"));
+        // A label every 100 to 150 pixels, whatever the width.
+        for (int width : {500, 800, 1600}) {
+            plot.resize(width, 500);
+            plot.replot();
+            plot.replot();  // the second pass takes the new length
+            const auto ticks = plot.xAxis->tickVector();
+            QVERIFY(ticks.size() >= 2);
+            const double spacing =
+                plot.xAxis->coordToPixel(ticks[1]) - plot.xAxis->coordToPixel(ticks[0]);
+            QVERIFY2(spacing >= 100 && spacing <= 150, qPrintable(QString::number(spacing)));
+        }
     }
 
     void level_rules() {

@@ -19,6 +19,9 @@
 #include "app/main_window.h"
 #include "app/options_window.h"
 #include "app/program.h"
+#include "views/level_menu.h"
+#include "views/spectrum_trace.h"
+#include "views/surface_menu.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -33,11 +36,19 @@ int main(int argc, char* argv[]) {
     cli.addOption({"view", "Page to show: 2d or 3d.", "page", "2d"});
     cli.addOption({"cursor", "Switch the cursor readout on and point at the middle of the plot."});
     cli.addOption({"colormap", "Colour map to pick.", "name", "viridis"});
+    cli.addOption({"size", "Window size.", "WxH", "1000x700"});
+    cli.addOption({"trace", "Show the spectrum trace."});
+    cli.addOption({"holds", "Show max hold, min hold and average on the trace."});
+    cli.addOption({"markers", "Peak search, then markers on the next strongest peaks."});
+    cli.addOption({"hold-levels", "Fit the bar's levels to the data and hold them."});
+    cli.addOption({"reset", "Press Reset (the crop fields then show the dialog's text forms)."});
+    cli.addOption({"fit-height", "On the 3D page: fit the height to the data."});
     cli.process(app);
 
     Program program;
     Ui_MainWindow& ui = program.ui();
-    program.window().resize(1000, 700);
+    const QStringList size = cli.value("size").split('x');
+    program.window().resize(size.value(0).toInt(), size.value(1).toInt());
 
     // A shorter period through the real options dialog, so the picture fills quickly.
     program.options().sampling_edit->setText(cli.value("period"));
@@ -47,11 +58,29 @@ int main(int argc, char* argv[]) {
     ui.socket_edit->setText(cli.value("port"));
     QTest::mouseClick(ui.connect_button, Qt::LeftButton);
 
+    if (cli.isSet("reset")) QTest::mouseClick(ui.reset_button, Qt::LeftButton);
+    if (cli.isSet("trace")) ui.menu_trace->trigger();
+    if (cli.isSet("holds"))
+        for (QAction* a :
+             {ui.trace->max_hold_action, ui.trace->min_hold_action, ui.trace->average_action})
+            a->trigger();
     if (cli.value("view") == "3d") QTest::mouseClick(ui.dimension_radio3, Qt::LeftButton);
     ui.colormap_combobox->setCurrentText(cli.value("colormap"));
     const QString output = cli.value("output");
     int status = 0;
     QTimer::singleShot(int(cli.value("seconds").toDouble() * 1000), [&] {
+        if (cli.isSet("markers")) {
+            ui.trace->peak_search();
+            // Clicks on the trace beside the strongest peak.
+            const double first = ui.trace->markers().bin(0) - ui.waterfall_fbins / 2.0;
+            for (double dx : {-300.0, -120.0, 200.0}) ui.trace->place_marker(first + dx);
+        }
+        if (cli.isSet("fit-height")) ui.surface_menu->fit_height_action->trigger();
+        if (cli.isSet("hold-levels")) {
+            ui.level_menu->fit_action->trigger();
+            ui.level_menu->hold_action->trigger();
+        }
+        QTest::qWait(300);  // the repaints they asked for
         if (cli.isSet("cursor")) {
             QTest::mouseClick(ui.cursor_checkbox, Qt::LeftButton);
             QWidget* plot = ui.stackedWidget->currentWidget();

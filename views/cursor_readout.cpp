@@ -12,6 +12,12 @@ QCPItemStraightLine* make_line(WaterfallPlot* plot, double dx, double dy) {
     line->setLayer(QStringLiteral("overlay"));
     line->setPen(QPen(Qt::white));
     line->setSelectable(false);
+    // The waterfall's axes, even when another panel sits above it.
+    for (QCPItemPosition* p : {line->point1, line->point2}) {
+        p->setAxes(plot->xAxis, plot->yAxis);
+        p->setAxisRect(plot->view_rect());
+    }
+    line->setClipAxisRect(plot->view_rect());
     line->setClipToAxisRect(true);
     line->point1->setCoords(0, 0);
     line->point2->setCoords(dx, dy);
@@ -36,8 +42,7 @@ CursorReadout::~CursorReadout() {
 void CursorReadout::set_enabled(bool on) {
     if (on == enabled()) return;
     if (on) {
-        v_line_ = make_line(plot_, 0, 1);
-        h_line_ = make_line(plot_, 1, 0);
+        add_lines();
         limiter_ = new MoveRateLimiter(moves_per_second, this);
         connect(limiter_, &MoveRateLimiter::delivered, this, &CursorReadout::mouse_moved);
         mouse_connection_ = connect(plot_, &QCustomPlot::mouseMove, limiter_,
@@ -49,6 +54,18 @@ void CursorReadout::set_enabled(bool on) {
         remove_lines();
         plot_->set_title_text(QString());
     }
+    plot_->request_overlay_repaint();
+}
+
+void CursorReadout::add_lines() {
+    v_line_ = make_line(plot_, 0, 1);
+    h_line_ = make_line(plot_, 1, 0);
+}
+
+void CursorReadout::plot_set_up() {
+    if (!enabled() || (v_line_ && h_line_)) return;
+    remove_lines();
+    add_lines();
     plot_->request_overlay_repaint();
 }
 

@@ -26,6 +26,10 @@ class CursorReadout : public QObject {
     void set_enabled(bool on);
     bool enabled() const { return limiter_ != nullptr; }
 
+    // The plot was set up anew, which cleared its items: while enabled, the
+    // lines come back (at 0, until the mouse moves).
+    void plot_set_up();
+
     // A mouse position in widget pixels, as delivered by the rate limiter.
     void mouse_moved(QPointF widget_pos);
 
@@ -34,6 +38,7 @@ class CursorReadout : public QObject {
     QCPItemStraightLine* horizontal_line() const { return h_line_; }
 
   private:
+    void add_lines();
     void remove_lines();
 
     WaterfallPlot* plot_;

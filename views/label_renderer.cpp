@@ -79,10 +79,12 @@ void LabelRenderer::set_atlas(const LabelAtlas& atlas) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void LabelRenderer::draw(const QMatrix4x4& mvp, QSize viewport) {
+void LabelRenderer::draw(const QMatrix4x4& mvp, QSize viewport, const std::vector<bool>& shown) {
     if (!ready_ || entries_.empty() || viewport.isEmpty()) return;
     quads_.clear();
-    for (const auto& e : entries_) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (i < shown.size() && !shown[i]) continue;
+        const auto& e = entries_[i];
         const QVector4D clip =
             mvp * QVector4D(float(e.anchor.x), float(e.anchor.y), float(e.anchor.z), 1.0f);
         if (!(clip.w() > 0)) continue;  // behind the camera

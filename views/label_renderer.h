@@ -22,8 +22,9 @@ class LabelRenderer : protected QOpenGLExtraFunctions {
     void release();
 
     void set_atlas(const LabelAtlas& atlas);
-    // viewport in device pixels.
-    void draw(const QMatrix4x4& mvp, QSize viewport);
+    // viewport in device pixels; shown picks the atlas entries drawn (all
+    // when empty).
+    void draw(const QMatrix4x4& mvp, QSize viewport, const std::vector<bool>& shown = {});
 
   private:
     bool ready_ = false;

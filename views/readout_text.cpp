@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-namespace {
-// printf's "%0.2f", except that NaN always reads "nan" (printf may write "-nan").
 QString two_decimals(double v) {
+    // printf may write "-nan".
     if (std::isnan(v)) return QStringLiteral("nan");
     return QString::asprintf("%0.2f", v);
 }
-}  // namespace
 
 std::optional<QString> readout_text(double x, double y, const ViewerParameters& p,
                                     const WaterfallBuffer& history) {

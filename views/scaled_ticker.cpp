@@ -4,7 +4,11 @@
 
 double ScaledTicker::getTickStep(const QCPRange& range) {
     const double f = std::fabs(factor_) > 0 ? std::fabs(factor_) : 1.0;
-    shown_step_ = QCPAxisTicker::getTickStep(QCPRange(range.lower * f, range.upper * f));
+    const double by_length =
+        tick_spacing::step_for(range.size() * f, length_, min_spacing_, max_spacing_);
+    shown_step_ = by_length > 0
+                      ? by_length
+                      : QCPAxisTicker::getTickStep(QCPRange(range.lower * f, range.upper * f));
     return shown_step_ / f;
 }
 

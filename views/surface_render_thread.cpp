@@ -141,8 +141,8 @@ void SurfaceRenderThread::draw(QSize size) {
     f->glClearColor(1, 1, 1, 1);
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!frame_.has_scene) return;
-    surface_.draw(frame_.mvp, frame_.coefficients);
-    labels_.draw(frame_.mvp, size);
+    surface_.draw(frame_.mvp, frame_.coefficients, frame_.fit);
+    labels_.draw(frame_.mvp, size, frame_.labels_shown);
 }
 
 QImage SurfaceRenderThread::capture(QOpenGLContext& context) {

@@ -8,6 +8,8 @@ namespace {
 const char* surface_vertex = R"(#version 330 core
 layout(location = 0) in vec2 plane;    // scene x (row) and y (column * 512 / N)
 layout(location = 1) in float height;  // level, or above 1e38 for no value
+uniform float level_scale;  // the height fit: drawn level = level_scale * h + level_offset
+uniform float level_offset;
 uniform mat4 mvp;
 out float level;
 out float hole;
@@ -16,7 +18,7 @@ void main()
 {
     bool empty = height > 1.0e38;
     hole = empty ? 1.0 : 0.0;
-    level = empty ? 0.0 : height;
+    level = empty ? 0.0 : height * level_scale + level_offset;
     gl_Position = mvp * vec4(plane, 10.0 * level, 1.0);
 }
 )";
@@ -184,7 +186,8 @@ void SurfaceRenderer::set_lines(const std::vector<SceneSegment>& segments) {
     line_vertices_ = GLsizei(v.size() / 3);
 }
 
-void SurfaceRenderer::draw(const QMatrix4x4& mvp, const ColourCoefficients& k) {
+void SurfaceRenderer::draw(const QMatrix4x4& mvp, const ColourCoefficients& k,
+                           const HeightFit& fit) {
     if (!ready_) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -193,6 +196,8 @@ void SurfaceRenderer::draw(const QMatrix4x4& mvp, const ColourCoefficients& k) {
         QOpenGLShaderProgram& p = holes_ ? *holes_program_ : *surface_program_;
         p.bind();
         p.setUniformValue("mvp", mvp);
+        p.setUniformValue("level_scale", float(fit.scale));
+        p.setUniformValue("level_offset", float(fit.offset));
         p.setUniformValue("coef_a", float(c[0]), float(c[3]), float(c[6]));
         p.setUniformValue("coef_b", float(c[1]), float(c[4]), float(c[7]));
         p.setUniformValue("coef_c", float(c[2]), float(c[5]), float(c[8]));

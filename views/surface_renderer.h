@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "views/height_fit.h"
 #include "views/scene_geometry.h"
 
 class QOpenGLShaderProgram;
@@ -28,7 +29,8 @@ class SurfaceRenderer : protected QOpenGLExtraFunctions {
     void set_heights(const std::vector<float>& heights, bool holes);
     void set_lines(const std::vector<SceneSegment>& segments);
 
-    void draw(const QMatrix4x4& mvp, const ColourCoefficients& k);
+    // fit: the surface's levels are drawn (height and colour) as fit.scale * h + fit.offset.
+    void draw(const QMatrix4x4& mvp, const ColourCoefficients& k, const HeightFit& fit = {});
 
   private:
     bool ready_ = false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "views/height_fit.h"
 #include "views/height_ring.h"
 #include "views/label_atlas.h"
 #include "views/scene_geometry.h"
@@ -19,6 +20,8 @@ struct SurfaceFrame {
     QSize size;  // device pixels
     ColourCoefficients coefficients;
     bool has_scene = false;
+    HeightFit fit;                  // drawn level = fit.scale * level + fit.offset
+    std::vector<bool> labels_shown;  // per atlas entry; empty: all
     int row_step = 1;     // mesh decimation along the rows ...
     int column_step = 1;  // ... and the columns
 };

@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "history/waterfall_buffer.h"
+#include "views/label_overlap.h"
+#include "views/level_range.h"
 #include "views/paint_scheduler.h"
 #include "views/surface_render_thread.h"
 #include "views/surface_window.h"
@@ -105,25 +107,23 @@ void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& 
     grids_ = scene_grids(d, lo, hi);
     labels_ = tick_labels(d, s.freq_offset, lo, hi);
     for (auto& t : axis_titles(d, lo, hi, s.frequency_in_bins)) labels_.push_back(std::move(t));
+    base_labels_ = labels_;
+    fit_ = HeightFit{};  // the labels are the new scene's own until the fit is taken again
+    follow_data(h);
 
-    const ScenePoint c = camera_centre(d, lo, hi);
-    camera_.set_centre(QVector3D(float(c.x), float(c.y), float(c.z)));
-    ScenePoint low, high;
-    scene_bounds(d, lo, hi, low, high);
-    camera_.frame_box(QVector3D(float(low.x), float(low.y), float(low.z)),
-                      QVector3D(float(high.x), float(high.y), float(high.z)));
+    orbit_centre_ = camera_centre(d, lo, hi);
+    scene_bounds(d, lo, hi, box_low_, box_high_);
+    frame_camera();
 
     std::vector<SceneSegment> lines;
     for (const GridSpec* g : {&grids_.xgrid, &grids_.ygrid, &grids_.zgrid})
         for (const auto& s : grid_segments(*g)) lines.push_back(s);
-    LabelAtlas atlas = LabelAtlas::build(labels_, tick_font_, label_font_, devicePixelRatioF());
     {
         QMutexLocker lock(&shared_.mutex);
         shared_.lines = std::move(lines);
         shared_.lines_changed = true;
-        shared_.labels = std::move(atlas);
-        shared_.labels_changed = true;
     }
+    send_labels();
     has_scene_ = true;
     depth_ = bins_ = 0;
     request_frame();
@@ -131,7 +131,72 @@ void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& 
     update_surface(h);
 }
 
+void SurfaceView::frame_camera() {
+    const auto v = [](const ScenePoint& p) {
+        return QVector3D(float(p.x), float(p.y), float(p.z));
+    };
+    camera_.set_centre(v(orbit_centre_));
+    camera_.frame_box(v(box_low_), v(box_high_));
+}
+
+void SurfaceView::reset_view() {
+    camera_ = OrbitCamera();
+    frame_camera();
+    request_frame();
+}
+
+void SurfaceView::set_height_fit(bool on, const WaterfallBuffer& h) {
+    fit_on_ = on;
+    follow_data(h);
+    request_frame();
+}
+
+void SurfaceView::follow_data(const WaterfallBuffer& h) {
+    const HeightFit fit =
+        fit_on_ ? ::fit_height(finite_range(h), params_.amp_min, params_.amp_max) : HeightFit{};
+    if (fit.scale == fit_.scale && fit.offset == fit_.offset &&
+        labels_.size() == base_labels_.size())
+        return;
+    fit_ = fit;
+    labels_ = fitted_labels(base_labels_, fit_);
+    send_labels();
+}
+
+void SurfaceView::send_labels() {
+    label_sizes_.clear();
+    for (const SceneText& t : labels_) {
+        const QFontMetricsF fm(t.kind == SceneText::Kind::title ? label_font_ : tick_font_);
+        label_sizes_.emplace_back(fm.horizontalAdvance(t.text), fm.height());
+    }
+    LabelAtlas atlas = LabelAtlas::build(labels_, tick_font_, label_font_, devicePixelRatioF());
+    QMutexLocker lock(&shared_.mutex);
+    shared_.labels = std::move(atlas);
+    shared_.labels_changed = true;
+}
+
+std::vector<bool> SurfaceView::visible_labels() const {
+    // Each text centred on its projected point; a tick label that would cover
+    // an earlier one (a flat box seen from the side piles them up) is left
+    // out. Titles always stay.
+    const size_t n = std::min(labels_.size(), label_sizes_.size());
+    std::vector<QRectF> ticks(n);
+    std::vector<bool> titles(n), placed(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF at = project(labels_[i].position);
+        placed[i] = std::isfinite(at.x()) && std::isfinite(at.y());
+        titles[i] = labels_[i].kind == SceneText::Kind::title;
+        // An empty box meets nothing.
+        if (placed[i] && !titles[i])
+            ticks[i] = QRectF(at - QPointF(label_sizes_[i].width(), label_sizes_[i].height()) / 2,
+                              label_sizes_[i]);
+    }
+    std::vector<bool> kept = labels_kept(ticks, titles);
+    for (size_t i = 0; i < n; ++i) kept[i] = kept[i] && placed[i];
+    return kept;
+}
+
 void SurfaceView::update_surface(const WaterfallBuffer& h) {
+    if (fit_on_ && !h.empty()) follow_data(h);
     {
         QMutexLocker lock(&shared_.mutex);
         shared_.ring.sync(h);
@@ -170,9 +235,10 @@ bool SurfaceView::wait_for_frames_beyond(std::uint64_t count, int timeout_ms) {
 }
 
 void SurfaceView::request_frame() {
-    const SurfaceFrame frame = make_frame();
+    SurfaceFrame frame = make_frame();
+    labels_drawn_ = frame.labels_shown;
     QMutexLocker lock(&shared_.mutex);
-    shared_.frame = frame;
+    shared_.frame = std::move(frame);
     shared_.frame_wanted = true;
     shared_.changed.wakeAll();
 }
@@ -202,6 +268,8 @@ SurfaceFrame SurfaceView::make_frame() const {
     f.size = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
     f.coefficients = coefficients_;
     f.has_scene = has_scene_;
+    f.fit = fit_;
+    f.labels_shown = visible_labels();
     // About one sample per three pixels along the surface's edges on screen
     // (and no more than the widget holds): each vertex takes the largest
     // value of the cells it stands for, so nothing narrow is lost, while a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/viewer_parameters.h"
+#include "views/height_fit.h"
 #include "views/orbit_camera.h"
 #include "views/scene_geometry.h"
 #include "views/surface_shared.h"
@@ -64,6 +65,18 @@ class SurfaceView : public QWidget {
     // The window the frames are shown in.
     SurfaceWindow* surface_window() const { return window_; }
 
+    // "Fit height to data": while on, the finite range of the history given
+    // here and to every later update is stretched over the box's amplitude
+    // span (heights, colours and amplitude labels); the parameters stay.
+    void set_height_fit(bool on, const WaterfallBuffer& h);
+    bool height_fit_on() const { return fit_on_; }
+    const HeightFit& height_fit() const { return fit_; }
+    // Back to the camera's start position for the current scene.
+    void reset_view();
+    // Which of labels() the last frame asked for drew: tick labels that would
+    // cover another label are left out.
+    const std::vector<bool>& labels_drawn() const { return labels_drawn_; }
+
   protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -77,6 +90,13 @@ class SurfaceView : public QWidget {
     void request_frame();
     SurfaceFrame make_frame() const;
     double screen_length(const ScenePoint& a, const ScenePoint& b) const;
+    void follow_data(const WaterfallBuffer& h);
+    void frame_camera();
+    // Hands the scene's texts to the render thread (after a change of labels_).
+    void send_labels();
+    // Which labels the current camera shows: tick labels that would cover
+    // another label are left out.
+    std::vector<bool> visible_labels() const;
     QMatrix4x4 scene_to_clip() const;
 
     const QFont tick_font_;
@@ -84,6 +104,12 @@ class SurfaceView : public QWidget {
     ColourCoefficients coefficients_;
     SceneGrids grids_;
     std::vector<SceneText> labels_;
+    std::vector<SceneText> base_labels_;  // before a height fit
+    std::vector<QSizeF> label_sizes_;  // of labels_, in widget pixels
+    std::vector<bool> labels_drawn_;
+    HeightFit fit_;
+    bool fit_on_ = false;
+    ScenePoint orbit_centre_, box_low_, box_high_;
     ViewerParameters params_;
     bool has_scene_ = false;
     int depth_ = 0, bins_ = 0;  // of the history last handed over

@@ -1,5 +1,6 @@
 #include "views/surface_window.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -24,6 +25,13 @@ void SurfaceWindow::forward(QEvent* e) {
 
 void SurfaceWindow::mousePressEvent(QMouseEvent* e) {
     forward(e);
+    // A native window gets no context-menu event of its own: the page's
+    // context menu opens on the right button, as over any widget.
+    if (e->button() == Qt::RightButton) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, e->position().toPoint(),
+                               e->globalPosition().toPoint(), e->modifiers());
+        forward(&menu);
+    }
 }
 void SurfaceWindow::mouseReleaseEvent(QMouseEvent* e) {
     forward(e);

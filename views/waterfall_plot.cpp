@@ -9,6 +9,7 @@
 #include "views/axis_units.h"
 #include "views/bar_handles.h"
 #include "views/color_maps.h"
+#include "views/area_layer.h"
 #include "views/image_layer.h"
 #include "views/paint_scheduler.h"
 #include "views/rich_title.h"
@@ -42,8 +43,8 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     apply_antialiasing();
     setBackground(QBrush(dark_background));
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
-    axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    view_rect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    view_rect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
     // Row 0 at the top.
     yAxis->setRangeReversed(true);
 
@@ -85,8 +86,17 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     plotLayout()->addElement(1, 1, colorbar_);
     (new BarHandles(this, colorbar_))->setLayer(QStringLiteral("axes"));
     auto* margins = new QCPMarginGroup(this);
-    axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+    view_rect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
     colorbar_->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+
+    // Tick labels every 100 to 150 pixels: the lengths come from the last
+    // layout, and a layout that changed them asks for one more pass.
+    connect(this, &QCustomPlot::beforeReplot, this, &WaterfallPlot::follow_axis_lengths);
+    connect(this, &QCustomPlot::afterLayout, this, [this] {
+        if (x_ticker_->axis_length() != view_rect()->width() ||
+            y_ticker_->axis_length() != view_rect()->height())
+            replot(rpQueuedReplot);
+    });
 
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         painted_once_ = true;
@@ -131,10 +141,16 @@ void WaterfallPlot::configure(const ViewerParameters& p) {
     set_colorbar_levels(p.amp_min, p.amp_max);
 }
 
+void WaterfallPlot::follow_axis_lengths() {
+    x_ticker_->set_axis_length(view_rect()->width());
+    y_ticker_->set_axis_length(view_rect()->height());
+}
+
 void WaterfallPlot::update_image(const WaterfallBuffer& history) {
     // Before the copy: a copy that fails (std::bad_alloc) leaves an empty image to show.
     request_layer_repaint(image_layer_);
     image_->set_data(history);
+    if (hold_bar_levels_) image_->set_levels(bar_low_, bar_high_);
 }
 
 void WaterfallPlot::attach_colorbar() {
@@ -184,6 +200,11 @@ void WaterfallPlot::set_colorbar_levels(double low, double high) {
     colorbar_->setDataRange(QCPRange(a, b));
     apply_bar_to_image();
     replot(rpQueuedReplot);
+}
+
+void WaterfallPlot::set_hold_bar_levels(bool on) {
+    hold_bar_levels_ = on;
+    if (on) apply_bar_to_image();
 }
 
 QCPRange WaterfallPlot::image_levels() const {
@@ -307,26 +328,36 @@ void WaterfallPlot::paint_pending_layers() {
         return;
     }
     for (const auto& l : layers) {
-        if (l == image_layer_)
+        if (l == image_layer_) {
             repaint_image_layer();
-        else if (l)
+        } else if (auto* area_layer = qobject_cast<AreaLayer*>(l.data())) {
+            if (!area_layer->repaint_area()) {
+                replot();
+                return;
+            }
+        } else if (l) {
             l->replot();
+        }
     }
+}
+
+void WaterfallPlot::insert_layer_above(QCPLayer* l, const QString& below) {
+    mLayers.insert(layer(below)->index() + 1, l);
+    updateLayerIndices();
 }
 
 void WaterfallPlot::request_overlay_repaint() {
     request_layer_repaint(layer(QStringLiteral("overlay")));
 }
 
-QRect WaterfallPlot::view_rect() const {
-    // The image's own axis rect, whatever other rects the plot may hold.
-    return image_->keyAxis()->axisRect()->rect().adjusted(-1, -1, 1, 1);
+QRect WaterfallPlot::view_pixels() const {
+    return view_rect()->rect().adjusted(-1, -1, 1, 1);
 }
 
 void WaterfallPlot::repaint_image_layer() {
     // Only the view shows the image: the rest of the window need not be
     // recomposited. Painted at once, so that the scheduler sees its cost.
-    const QRect view = view_rect();
+    const QRect view = view_pixels();
     draw_view_image(view);
     repaint(view);
 }
@@ -353,7 +384,7 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
     }
     QCPPainter painter(this);
     if (!painter.isActive()) return;
-    const QRect view = view_rect();
+    const QRect view = view_pixels();
     const bool only_view = view.contains(event->rect());
     if (view_image_stale_) draw_view_image(view);
     if (!only_view) {
@@ -377,7 +408,7 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
 }
 
 void WaterfallPlot::find_layers_inside_view(qsizetype image_buffer) {
-    const QRect view = view_rect();
+    const QRect view = view_pixels();
     const QRect inside = view.adjusted(edge, edge, -edge, -edge);
     draws_inside_view_.fill(true, mPaintBuffers.size());
     if (inside.isEmpty()) return;
@@ -457,7 +488,7 @@ void WaterfallPlot::mouseReleaseEvent(QMouseEvent* event) {
 
 void WaterfallPlot::mouseDoubleClickEvent(QMouseEvent* event) {
     // A double click in the view returns to the whole area the limits allow.
-    if (event->button() == Qt::LeftButton && axisRect()->rect().contains(event->pos())) {
+    if (event->button() == Qt::LeftButton && view_rect()->rect().contains(event->pos())) {
         xAxis->setRange(limits_.x0, limits_.x1);
         yAxis->setRange(limits_.y0, limits_.y1);
         replot(rpQueuedReplot);

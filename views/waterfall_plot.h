@@ -55,8 +55,13 @@ class WaterfallPlot : public QCustomPlot {
     QCPRange image_levels() const;
     QCPRange colorbar_levels() const;
     void set_colorbar_levels(double low, double high);
+    // While on, image updates keep the bar's levels instead of their data's.
+    void set_hold_bar_levels(bool on);
+    bool hold_bar_levels() const { return hold_bar_levels_; }
     QImage render_to_image();
     static void set_global_antialiasing(bool on);
+    // Light axis lines and texts on the dark background.
+    static void style_axis(QCPAxis* axis);
     static bool global_antialiasing();
 
     QString colormap_name() const { return colormap_name_; }
@@ -73,12 +78,20 @@ class WaterfallPlot : public QCustomPlot {
     QRect colorbar_rect() const;
     QRect colorbar_strip_rect() const;
     QCPColorScale* colorbar() const { return colorbar_; }
+    // The waterfall's own axis rect. Other panels may sit above it, so
+    // axisRect() (the first in the layout) need not be this one.
+    QCPAxisRect* view_rect() const { return xAxis->axisRect(); }
     WaterfallImage* image() const { return image_; }
 
     // Paints what is waiting to be painted now, instead of when the pacing allows.
     void flush_repaints();
     // The title and cursor lines changed: repaint their layer on the next turn.
     void request_overlay_repaint();
+    // Adds a layer made by the caller right above the named one.
+    void insert_layer_above(QCPLayer* layer, const QString& below);
+    // Repaints a layer when the pacing allows (an AreaLayer only within its
+    // areas).
+    void request_layer_repaint(QCPLayer* layer);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -92,16 +105,15 @@ class WaterfallPlot : public QCustomPlot {
     // The end of the colour bar held: the top end shows the larger level.
     enum class Drag { none, top, bottom };
 
-    void style_axis(QCPAxis* axis);
     void keep_in_limits(QCPAxis* axis, const QCPRange& range);
     void update_axis_label(QCPAxis* axis);
     void apply_bar_to_image();
     void show_gradient();
     void drag_end_to(double level);
-    void request_layer_repaint(QCPLayer* layer);
+    void follow_axis_lengths();
     void paint_pending_layers();
     void repaint_image_layer();
-    QRect view_rect() const;
+    QRect view_pixels() const;  // the view with a pixel's margin
     void draw_view_image(const QRect& view);
     void find_layers_inside_view(qsizetype image_buffer);
     void apply_antialiasing();
@@ -123,6 +135,7 @@ class WaterfallPlot : public QCustomPlot {
     QVector<bool> draws_inside_view_;
     bool painted_once_ = false;
     bool clamping_ = false;
+    bool hold_bar_levels_ = false;
 
     QString colormap_name_;
     QCPColorGradient gradient_;  // the colour map, low to high

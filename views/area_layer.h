@@ -1,0 +1,21 @@
+#pragma once
+
+#include <qcustomplot.h>
+#include <QPointer>
+
+// A buffered layer that draws only inside some layout elements (an axis
+// rect, a text row) and can repaint itself there, so a new row does not
+// recomposite the whole window.
+class AreaLayer : public QCPLayer {
+    Q_OBJECT
+  public:
+    AreaLayer(QCustomPlot* plot, const QString& name, QCPLayoutElement* area);
+    void add_area(QCPLayoutElement* area) { areas_.append(area); }
+
+    // Redraws the layer into its buffer and schedules a repaint of its areas.
+    // False when the layer has no buffer yet (before the first full replot).
+    bool repaint_area();
+
+  private:
+    QList<QPointer<QCPLayoutElement>> areas_;
+};
