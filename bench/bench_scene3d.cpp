@@ -1,6 +1,6 @@
 // Frame cost of the 3D page: one new row, the surface update and one frame
-// shown on screen. CPU time is the whole process (the render thread and the
-// software rasteriser's threads included). Cases: the start view at the
+// shown on screen. CPU time is the whole process (the software
+// rasteriser's threads included). Cases: the start view at the
 // window size the end-to-end table uses (1000 x 760) for N 1024 / D 600 and
 // N 4096 / D 2000; D 4000 against D 600 at 800 x 600, which should cost
 // about the same (only new rows are pooled, the mesh is thinned to the

@@ -1,5 +1,7 @@
 #include "views/surface_view.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QPalette>
@@ -12,7 +14,7 @@
 #include "views/label_overlap.h"
 #include "views/level_range.h"
 #include "views/paint_scheduler.h"
-#include "views/surface_render_thread.h"
+#include "views/surface_painter.h"
 #include "views/surface_window.h"
 
 namespace {
@@ -34,6 +36,7 @@ SurfaceView::SurfaceView(QWidget* parent)
     window_->setFormat(surface_format());
     window_->exposure_changed = [this](bool exposed) { exposure_changed(exposed); };
     window_->resized = [this] { request_frame(); };
+    frames_ = new PaintScheduler([this] { paint_frame(); }, this);
     container_ = QWidget::createWindowContainer(window_, this);
     container_->setGeometry(rect());
     // White until the first frame arrives.
@@ -42,30 +45,26 @@ SurfaceView::SurfaceView(QWidget* parent)
 }
 
 SurfaceView::~SurfaceView() {
-    // The thread first: it draws into the window and the offscreen surface;
-    // then the window, whose callbacks reach into this object.
-    thread_.reset();
+    // The painter first: its context draws into the window and the offscreen
+    // surface; then the window, whose callbacks reach into this object.
+    painter_.reset();
     window_->exposure_changed = nullptr;
     window_->resized = nullptr;
     delete container_;
 }
 
-void SurfaceView::start_thread() {
-    if (thread_) return;
-    offscreen_ = std::make_unique<QOffscreenSurface>();
-    offscreen_->setFormat(surface_format());
-    offscreen_->create();
-    thread_ = std::make_unique<SurfaceRenderThread>(shared_, window_, offscreen_.get(),
-                                                    PaintScheduler::display_frame_ms());
-    thread_->start();
+SurfacePainter& SurfaceView::painter() {
+    if (!painter_) {
+        offscreen_ = std::make_unique<QOffscreenSurface>();
+        offscreen_->setFormat(surface_format());
+        offscreen_->create();
+        painter_ = std::make_unique<SurfacePainter>(window_, offscreen_.get());
+    }
+    return *painter_;
 }
 
 void SurfaceView::exposure_changed(bool exposed) {
-    if (exposed) start_thread();
-    {
-        QMutexLocker lock(&shared_.mutex);
-        shared_.exposed = exposed;
-    }
+    exposed_ = exposed;
     if (exposed) request_frame();
 }
 
@@ -83,14 +82,11 @@ void SurfaceView::clear_scene() {
     has_scene_ = false;
     labels_.clear();
     grids_ = {};
-    {
-        QMutexLocker lock(&shared_.mutex);
-        shared_.ring.clear();
-        shared_.lines.clear();
-        shared_.lines_changed = true;
-        shared_.labels = {};
-        shared_.labels_changed = true;
-    }
+    state_.ring.clear();
+    state_.lines.clear();
+    state_.lines_changed = true;
+    state_.labels = {};
+    state_.labels_changed = true;
     depth_ = bins_ = 0;
     request_frame();
 }
@@ -118,11 +114,8 @@ void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& 
     std::vector<SceneSegment> lines;
     for (const GridSpec* g : {&grids_.xgrid, &grids_.ygrid, &grids_.zgrid})
         for (const auto& s : grid_segments(*g)) lines.push_back(s);
-    {
-        QMutexLocker lock(&shared_.mutex);
-        shared_.lines = std::move(lines);
-        shared_.lines_changed = true;
-    }
+    state_.lines = std::move(lines);
+    state_.lines_changed = true;
     send_labels();
     has_scene_ = true;
     depth_ = bins_ = 0;
@@ -169,9 +162,8 @@ void SurfaceView::send_labels() {
         label_sizes_.emplace_back(fm.horizontalAdvance(t.text), fm.height());
     }
     LabelAtlas atlas = LabelAtlas::build(labels_, tick_font_, label_font_, devicePixelRatioF());
-    QMutexLocker lock(&shared_.mutex);
-    shared_.labels = std::move(atlas);
-    shared_.labels_changed = true;
+    state_.labels = std::move(atlas);
+    state_.labels_changed = true;
 }
 
 std::vector<bool> SurfaceView::visible_labels() const {
@@ -197,50 +189,46 @@ std::vector<bool> SurfaceView::visible_labels() const {
 
 void SurfaceView::update_surface(const WaterfallBuffer& h) {
     if (fit_on_ && !h.empty()) follow_data(h);
-    {
-        QMutexLocker lock(&shared_.mutex);
-        shared_.ring.sync(h);
-    }
+    state_.ring.sync(h);
     depth_ = h.depth();
     bins_ = h.bins();
     request_frame();
 }
 
 QImage SurfaceView::capture_frame() {
-    start_thread();
-    QMutexLocker lock(&shared_.mutex);
-    shared_.frame = make_frame();
-    shared_.capture_wanted = true;
-    shared_.captured_ready = false;
-    shared_.changed.wakeAll();
-    while (!shared_.captured_ready) shared_.answered.wait(&shared_.mutex);
-    QImage image = std::move(shared_.captured);
+    SurfacePainter& p = painter();
+    state_.frame = make_frame();
+    labels_drawn_ = state_.frame.labels_shown;
+    QImage image = p.capture(state_);
     image.setDevicePixelRatio(devicePixelRatioF());
     return image;
 }
 
 int SurfaceView::max_texture_size() {
-    start_thread();
-    QMutexLocker lock(&shared_.mutex);
-    while (!shared_.started) shared_.answered.wait(&shared_.mutex);
-    return shared_.max_texture_size;
+    return painter().max_texture_size();
 }
 
 bool SurfaceView::wait_for_frames_beyond(std::uint64_t count, int timeout_ms) {
     QDeadlineTimer deadline(timeout_ms);
-    QMutexLocker lock(&shared_.mutex);
-    while (shared_.frames_shown.load() <= count)
-        if (!shared_.answered.wait(&shared_.mutex, deadline)) return false;
+    while (frames_shown_ <= count) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     return true;
 }
 
 void SurfaceView::request_frame() {
-    SurfaceFrame frame = make_frame();
-    labels_drawn_ = frame.labels_shown;
-    QMutexLocker lock(&shared_.mutex);
-    shared_.frame = std::move(frame);
-    shared_.frame_wanted = true;
-    shared_.changed.wakeAll();
+    frames_->request();
+}
+
+void SurfaceView::paint_frame() {
+    // A hidden window takes no frames; showing it asks for one.
+    if (!exposed_ || !window_->isExposed()) return;
+    SurfacePainter& p = painter();
+    state_.frame = make_frame();
+    labels_drawn_ = state_.frame.labels_shown;
+    p.paint(state_);
+    ++frames_shown_;
 }
 
 QMatrix4x4 SurfaceView::scene_to_clip() const {

@@ -11,10 +11,11 @@
 #include "views/height_fit.h"
 #include "views/orbit_camera.h"
 #include "views/scene_geometry.h"
-#include "views/surface_shared.h"
+#include "views/surface_state.h"
 
+class PaintScheduler;
 class QOffscreenSurface;
-class SurfaceRenderThread;
+class SurfacePainter;
 class SurfaceWindow;
 class WaterfallBuffer;
 
@@ -23,11 +24,11 @@ class WaterfallBuffer;
 // through an orbit camera (left drag orbits, wheel zooms, middle drag or
 // Ctrl/Shift + left drag pans).
 //
-// The frames are drawn by a render thread into a native window inside this
-// widget (see SurfaceWindow, SurfaceRenderThread). The thread and its GL
-// context are made only when the view is first shown or captured, so a
-// program that never opens the 3D page never pays for them. The scene calls
-// below only store data; frames follow on their own.
+// The frames are drawn into a native window inside this widget (see
+// SurfaceWindow), so the rest of the main window never composes through
+// OpenGL. The GL context is made only when the view is first shown or
+// captured. The scene calls below only store data; frames follow when the
+// paint pacing allows (PaintScheduler), merged, never queued.
 class SurfaceView : public QWidget {
     Q_OBJECT
   public:
@@ -59,8 +60,9 @@ class SurfaceView : public QWidget {
     // GL_MAX_TEXTURE_SIZE of the view's context (made now if need be).
     int max_texture_size();
     // Frames shown on screen so far.
-    std::uint64_t frames_shown() const { return shared_.frames_shown.load(); }
-    // Blocks until more than `count` frames were shown; false after timeout_ms.
+    std::uint64_t frames_shown() const { return frames_shown_; }
+    // Runs the event loop until more than `count` frames were shown; false
+    // after timeout_ms.
     bool wait_for_frames_beyond(std::uint64_t count, int timeout_ms);
     // The window the frames are shown in.
     SurfaceWindow* surface_window() const { return window_; }
@@ -84,15 +86,17 @@ class SurfaceView : public QWidget {
     void resizeEvent(QResizeEvent* e) override;
 
   private:
-    void start_thread();
+    // The painter and its context, made at first need.
+    SurfacePainter& painter();
     void exposure_changed(bool exposed);
-    // Hands the current camera, size and scene to the render thread and asks for a frame.
+    // Asks for a frame of the current camera, size and scene.
     void request_frame();
+    void paint_frame();
     SurfaceFrame make_frame() const;
     double screen_length(const ScenePoint& a, const ScenePoint& b) const;
     void follow_data(const WaterfallBuffer& h);
     void frame_camera();
-    // Hands the scene's texts to the render thread (after a change of labels_).
+    // Hands the scene's texts to the painter (after a change of labels_).
     void send_labels();
     // Which labels the current camera shows: tick labels that would cover
     // another label are left out.
@@ -116,9 +120,12 @@ class SurfaceView : public QWidget {
     OrbitCamera camera_;
     QPoint last_mouse_;
 
-    SurfaceShared shared_;
+    SurfaceState state_;
+    bool exposed_ = false;
+    std::uint64_t frames_shown_ = 0;
     SurfaceWindow* window_ = nullptr;
     QWidget* container_ = nullptr;
+    PaintScheduler* frames_ = nullptr;
     std::unique_ptr<QOffscreenSurface> offscreen_;
-    std::unique_ptr<SurfaceRenderThread> thread_;
+    std::unique_ptr<SurfacePainter> painter_;
 };

@@ -1,12 +1,7 @@
 #pragma once
 
-#include <QImage>
 #include <QMatrix4x4>
-#include <QMutex>
 #include <QSize>
-#include <QWaitCondition>
-#include <atomic>
-#include <cstdint>
 #include <vector>
 
 #include "views/height_fit.h"
@@ -26,28 +21,13 @@ struct SurfaceFrame {
     int column_step = 1;  // ... and the columns
 };
 
-// The state the 3D view shares with its render thread. The view (GUI thread)
-// writes the first group, the render thread the second; both only while
-// holding `mutex`, except the frame counter.
-struct SurfaceShared {
-    QMutex mutex;
-    QWaitCondition changed;   // the render thread waits for work on this
-    QWaitCondition answered;  // the view waits for a capture or for set-up on this
-
+// What the view hands to its painter: the heights, and the lines and texts
+// with a flag for each that says it changed since the painter last took it.
+struct SurfaceState {
     HeightRing ring;
     SurfaceFrame frame;
     std::vector<SceneSegment> lines;
     bool lines_changed = true;
     LabelAtlas labels;
     bool labels_changed = true;
-    bool exposed = false;
-    bool frame_wanted = false;
-    bool capture_wanted = false;
-    bool quit = false;
-
-    bool started = false;  // the context is made (or could not be)
-    int max_texture_size = 0;
-    QImage captured;
-    bool captured_ready = false;
-    std::atomic<std::uint64_t> frames_shown{0};
 };
