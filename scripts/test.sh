@@ -34,19 +34,27 @@ if ((have_clang)); then run_suite "$build" -LE soak; else run_suite "$build"; fi
 if ((have_clang)); then
   stage "build (clang, address and undefined-behaviour sanitizers, fuzz targets)"
   san="$root/build/sanitize"
+  # -O1 and line tables only: what the reports need, in far less build time.
   LUMARIS_TARGETS="${LUMARIS_SANITIZE_TARGETS:-all}" "$root/scripts/setup.sh" "$san" \
     -DCMAKE_CXX_COMPILER=clang++ -DLUMARIS_WERROR=ON -DLUMARIS_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DLUMARIS_SANITIZE=ON -DLUMARIS_FUZZ=ON || exit 1
 
   # Every report is an error that ends the process; leaks in the system's own
   # libraries (fonts, OpenGL driver) are not ours to fix.
-  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=86:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  # (No strict_string_checks: it reports the system's own legal strndup()
+  # calls on unterminated buffers, in the X keyboard library.)
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 
   stage "tests under the sanitizers"
+  # Mesa's software driver is unloaded at exit before LeakSanitizer looks,
+  # which would turn the blocks it still holds into leaks of an unknown
+  # module; loaded from the start, it stays until the end.
+  driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)"
   # The flooding server's resident-memory bound is checked in the build above.
-  run_suite "$san" -LE flood
+  LD_PRELOAD="$driver" run_suite "$san" -LE flood
 
   stage "fuzzing, $fuzz_seconds s per target"
   for seeds in "$root"/fuzz/corpus/*/; do
