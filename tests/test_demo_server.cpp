@@ -8,6 +8,15 @@
 #include "server_process.h"
 #include "tools/demo_spectrum.h"
 
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMARIS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMARIS_ASAN 1
+#endif
 namespace {
 using Server = ServerProcess;
 
@@ -130,7 +139,11 @@ class TestDemoServer : public QObject {
         QTest::qWait(2000);
         const qint64 after = resident_kb(server.process.processId());
         QVERIFY(before > 0 && after > 0);
+#ifndef LUMARIS_ASAN
+        // (Under AddressSanitizer freed buffers stay resident in its
+        // quarantine: the bound is checked in the plain build.)
         QVERIFY2(after - before < 2048, qPrintable(QString("grew by %1 kB").arg(after - before)));
+#endif
         socket.setReadBufferSize(0);
         const QByteArray bytes = read_at_least(socket, 200 * 16385, 20000);
         QVERIFY(server.wait_for_output("Client caught up"));
