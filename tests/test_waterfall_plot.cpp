@@ -1,12 +1,14 @@
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
 #include "sources/test_generator.h"
 #include "views/color_maps.h"
+#include "views/spectrum_trace.h"
 #include "views/waterfall_image.h"
 #include "views/waterfall_plot.h"
 
@@ -641,11 +643,25 @@ class TestWaterfallPlot : public QObject {
     }
 
     // Rows arriving faster than the screen shows them are painted together:
-    // a burst of image updates is one paint, of the newest rows.
+    // a burst of image updates is one paint, of the newest rows; with the
+    // spectrum trace shown, its panel goes to the screen in the same paint.
+    void repaints_are_merged_data() {
+        QTest::addColumn<bool>("trace");
+        QTest::newRow("image alone") << false;
+        QTest::newRow("image and trace") << true;
+    }
     void repaints_are_merged() {
+        QFETCH(bool, trace);
         WaterfallPlot plot;
-        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        const ViewerParameters p = params(1000, 8, 4, 9600);
+        plot.setup_page(p, QStringLiteral("viridis"));
         plot.set_colorbar_levels(0, 255);
+        WaterfallBuffer h(4, 8);
+        std::unique_ptr<SpectrumTrace> spectrum;
+        if (trace) {
+            spectrum = std::make_unique<SpectrumTrace>(&plot, &p, &h);
+            spectrum->set_shown(true);
+        }
         show(plot);
         QTest::qWait(50);
         struct Paints : QObject {
@@ -655,13 +671,23 @@ class TestWaterfallPlot : public QObject {
                 return false;
             }
         } paints;
-        plot.installEventFilter(&paints);
-        WaterfallBuffer h(4, 8);
-        for (int k = 0; k < 20; ++k) {
-            h.push_row(std::vector<double>(8, 10.0 * k));
+        const auto push = [&](int k) {
+            // The same extremes in every row: the trace's level axis stays put
+            // (a new axis range is a whole replot, rightly).
+            std::vector<double> row(8, 10.0 * k);
+            row.front() = 0;
+            row.back() = 190;
+            h.push_row(row);
+            if (spectrum) spectrum->row_pushed();
             plot.update_image(h);
             plot.attach_colorbar();
-        }
+            if (spectrum) spectrum->redraw();
+        };
+        // The trace's first rows set its level axis up: a whole replot.
+        push(0);
+        QTest::qWait(100);
+        plot.installEventFilter(&paints);
+        for (int k = 0; k < 20; ++k) push(k);
         QTRY_VERIFY(paints.count > 0);
         QTest::qWait(50);
         QCOMPARE(paints.count, 1);

@@ -3,16 +3,15 @@
 AreaLayer::AreaLayer(QCustomPlot* plot, const QString& name, QCPLayoutElement* area)
     : QCPLayer(plot, name), areas_{area} {}
 
-bool AreaLayer::repaint_area() {
+QRegion AreaLayer::redraw_buffer() {
     const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
-    if (!buffer || mode() != lmBuffered) return false;
+    if (!buffer || mode() != lmBuffered) return {};
     QRegion region;
     for (const auto& a : areas_)
         if (a) region += a->rect().adjusted(-1, -1, 1, 1);
-    if (region.isEmpty()) return false;
+    if (region.isEmpty()) return {};
     buffer->clear(Qt::transparent);
     drawToPaintBuffer();
     buffer->setInvalidated(false);
-    mParentPlot->update(region);
-    return true;
+    return region;
 }

@@ -12,9 +12,10 @@ class AreaLayer : public QCPLayer {
     AreaLayer(QCustomPlot* plot, const QString& name, QCPLayoutElement* area);
     void add_area(QCPLayoutElement* area) { areas_.append(area); }
 
-    // Redraws the layer into its buffer and schedules a repaint of its areas.
-    // False when the layer has no buffer yet (before the first full replot).
-    bool repaint_area();
+    // Redraws the layer into its buffer and returns the widget region it
+    // draws in, for the caller to repaint; empty when the layer has no buffer
+    // yet (before the first full replot).
+    QRegion redraw_buffer();
 
   private:
     QList<QPointer<QCPLayoutElement>> areas_;

@@ -327,18 +327,32 @@ void WaterfallPlot::paint_pending_layers() {
         replot();
         return;
     }
+    // Everything that changed goes to the screen in one paint, painted at
+    // once, so that the scheduler sees its cost.
+    QRegion region;
     for (const auto& l : layers) {
         if (l == image_layer_) {
-            repaint_image_layer();
+            const QRect view = view_pixels();
+            draw_view_image(view);
+            region += view;
         } else if (auto* area_layer = qobject_cast<AreaLayer*>(l.data())) {
-            if (!area_layer->repaint_area()) {
+            const QRegion drawn = area_layer->redraw_buffer();
+            if (drawn.isEmpty()) {
                 replot();
                 return;
             }
+            region += drawn;
         } else if (l) {
             l->replot();
+            draws_inside_view_.clear();
         }
     }
+    if (region.isEmpty()) return;
+    // Only the image and layers that keep to their own areas changed: the
+    // layers above the view still draw where they did.
+    known_layers_paint_ = true;
+    repaint(region);
+    known_layers_paint_ = false;
 }
 
 void WaterfallPlot::insert_layer_above(QCPLayer* l, const QString& below) {
@@ -352,14 +366,6 @@ void WaterfallPlot::request_overlay_repaint() {
 
 QRect WaterfallPlot::view_pixels() const {
     return view_rect()->rect().adjusted(-1, -1, 1, 1);
-}
-
-void WaterfallPlot::repaint_image_layer() {
-    // Only the view shows the image: the rest of the window need not be
-    // recomposited. Painted at once, so that the scheduler sees its cost.
-    const QRect view = view_pixels();
-    draw_view_image(view);
-    repaint(view);
 }
 
 void WaterfallPlot::draw_view_image(const QRect& view) {
@@ -386,21 +392,25 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
     if (!painter.isActive()) return;
     const QRect view = view_pixels();
     const bool only_view = view.contains(event->rect());
+    const bool known_layers = only_view || known_layers_paint_;
     if (view_image_stale_) draw_view_image(view);
     if (!only_view) {
         if (mBackgroundBrush.style() != Qt::NoBrush) painter.fillRect(mViewport, mBackgroundBrush);
         drawBackground(&painter);
         for (qsizetype i = 0; i < image_buffer; ++i) mPaintBuffers[i]->draw(&painter);
-        // Layers above may have changed: look again at the next image-only paint.
-        draws_inside_view_.clear();
-    } else if (draws_inside_view_.size() != mPaintBuffers.size()) {
-        find_layers_inside_view(image_buffer);
+        // Layers above may have changed: look again at the next image paint.
+        if (!known_layers) draws_inside_view_.clear();
     }
+    if (known_layers && draws_inside_view_.size() != mPaintBuffers.size())
+        find_layers_inside_view(image_buffer);
     painter.drawImage(view.topLeft(), view_image_);
+    // Layers that draw nothing inside the view away from its edges (where
+    // the axes' ticks reach in) are blended only outside it and at its edges.
     const QRegion edges = QRegion(view).subtracted(view.adjusted(edge, edge, -edge, -edge));
+    const QRegion outside_and_edges = event->region().subtracted(view) + edges;
     for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
-        if (only_view && !draws_inside_view_[i])
-            painter.setClipRegion(edges);
+        if (known_layers && !draws_inside_view_[i])
+            painter.setClipRegion(outside_and_edges);
         else
             painter.setClipping(false);
         mPaintBuffers[i]->draw(&painter);

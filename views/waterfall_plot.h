@@ -112,7 +112,6 @@ class WaterfallPlot : public QCustomPlot {
     void drag_end_to(double level);
     void follow_axis_lengths();
     void paint_pending_layers();
-    void repaint_image_layer();
     QRect view_pixels() const;  // the view with a pixel's margin
     void draw_view_image(const QRect& view);
     void find_layers_inside_view(qsizetype image_buffer);
@@ -133,6 +132,9 @@ class WaterfallPlot : public QCustomPlot {
     // view away from its edges (where the axes' ticks reach in); unknown
     // (empty) after anything but an image repaint.
     QVector<bool> draws_inside_view_;
+    // The paint under way shows only the image and layers that keep to
+    // their own areas (see paint_pending_layers).
+    bool known_layers_paint_ = false;
     bool painted_once_ = false;
     bool clamping_ = false;
     bool hold_bar_levels_ = false;
