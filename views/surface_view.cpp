@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QPalette>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -210,9 +211,14 @@ int SurfaceView::max_texture_size() {
 
 bool SurfaceView::wait_for_frames_beyond(std::uint64_t count, int timeout_ms) {
     QDeadlineTimer deadline(timeout_ms);
+    // Sleeps between events (the pacing timer wakes it), so that waiting
+    // costs no CPU; the single shot wakes it at the deadline.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(timeout_ms);
     while (frames_shown_ <= count) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
