@@ -6,17 +6,9 @@
 #include <vector>
 
 #include "server_process.h"
+#include "support/sanitizer.h"
 #include "tools/demo_spectrum.h"
 
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMARIS_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMARIS_ASAN 1
-#endif
 namespace {
 using Server = ServerProcess;
 

@@ -5,14 +5,7 @@
 
 #include <cstdio>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMARIS_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMARIS_ASAN 1
-#endif
+#include "sanitizer.h"
 #ifdef LUMARIS_ASAN
 #include <sanitizer/allocator_interface.h>
 #endif

@@ -1,0 +1,13 @@
+#pragma once
+
+// LUMARIS_ASAN is defined in builds with AddressSanitizer (clang or gcc),
+// where freed memory stays resident in the sanitizer's quarantine and
+// resident-memory bounds mean nothing.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMARIS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(LUMARIS_ASAN)
+#define LUMARIS_ASAN 1
+#endif
