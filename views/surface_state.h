@@ -15,10 +15,10 @@ struct SurfaceFrame {
     QSize size;  // device pixels
     ColourCoefficients coefficients;
     bool has_scene = false;
-    HeightFit fit;                  // drawn level = fit.scale * level + fit.offset
+    HeightFit fit;                   // drawn level = fit.scale * level + fit.offset
     std::vector<bool> labels_shown;  // per atlas entry; empty: all
-    int row_step = 1;     // mesh decimation along the rows ...
-    int column_step = 1;  // ... and the columns
+    int row_step = 1;                // mesh decimation along the rows ...
+    int column_step = 1;             // ... and the columns
 };
 
 // What the view hands to its painter: the heights, and the lines and texts

@@ -109,7 +109,7 @@ class SurfaceView : public QWidget {
     SceneGrids grids_;
     std::vector<SceneText> labels_;
     std::vector<SceneText> base_labels_;  // before a height fit
-    std::vector<QSizeF> label_sizes_;  // of labels_, in widget pixels
+    std::vector<QSizeF> label_sizes_;     // of labels_, in widget pixels
     std::vector<bool> labels_drawn_;
     HeightFit fit_;
     bool fit_on_ = false;

@@ -6,10 +6,10 @@
 
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
+#include "views/area_layer.h"
 #include "views/axis_units.h"
 #include "views/bar_handles.h"
 #include "views/color_maps.h"
-#include "views/area_layer.h"
 #include "views/image_layer.h"
 #include "views/paint_scheduler.h"
 #include "views/rich_title.h"
