@@ -99,16 +99,15 @@ void Ui_MainWindow::dimension_toggle() {
                                        f2_edit,     t1_edit,           t2_edit,
                                        crop_button, reset_button,      colormap_box};
     // The page left gives its copy of the history back; the page shown takes one.
-    if (dimension_radio2->isChecked()) {
+    const bool two_d = dimension_radio2->isChecked();
+    if (!two_d && !dimension_radio3->isChecked()) return;
+    if (two_d) {
         stackedWidget->setCurrentWidget(PlotView);
         threeDWidget->update_surface(WaterfallBuffer());
-        feed_view([this] { PlotView->update_image(waterfall); });
-        trace->redraw();
-        for (QWidget* w : two_d_controls) w->setEnabled(true);
-    } else if (dimension_radio3->isChecked()) {
+    } else {
         stackedWidget->setCurrentWidget(threeDWidget);
         PlotView->update_image(WaterfallBuffer());
-        feed_view([this] { threeDWidget->update_surface(waterfall); });
-        for (QWidget* w : two_d_controls) w->setEnabled(false);
     }
+    redraw();
+    for (QWidget* w : two_d_controls) w->setEnabled(two_d);
 }

@@ -18,7 +18,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -26,23 +25,11 @@
 #include "app/main_window.h"
 #include "app/options_window.h"
 #include "app/program.h"
+#include "bench/cpu_meter.h"
 #include "common/limits.h"
 #include "sources/test_generator.h"
 
 namespace {
-
-double status_mib(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QString text = QString::fromLatin1(f.readAll());
-    const auto m = QRegularExpression(QStringLiteral("%1:\\s+(\\d+) kB").arg(key)).match(text);
-    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
-}
-
-void reset_peak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
 
 void settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -52,12 +39,12 @@ double highest = 0;
 
 template <typename Step>
 void measure(const char* name, Step step) {
-    reset_peak();
+    cpu_meter::reset_peak();
     step();
     settle();
-    const double peak = status_mib("VmHWM");
+    const double peak = cpu_meter::peak_resident_mb();
     highest = std::max(highest, peak);
-    std::printf("%-40s peak %7.0f MiB   after %7.0f MiB\n", name, peak, status_mib("VmRSS"));
+    std::printf("%-40s peak %7.0f MiB   after %7.0f MiB\n", name, peak, cpu_meter::resident_mb());
     std::fflush(stdout);
 }
 

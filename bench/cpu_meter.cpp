@@ -89,11 +89,9 @@ std::int64_t find_x_server(const QString& display) {
     return -1;
 }
 
-QString cpu_model() {
-    for (const QByteArray& line : read_file("/proc/cpuinfo").split('\n'))
-        if (line.startsWith("model name"))
-            return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
-    return QStringLiteral("unknown CPU");
+void reset_peak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 }  // namespace cpu_meter

@@ -16,10 +16,11 @@ double machine_ms();
 // Resident memory now and at its peak, in MB.
 double resident_mb();
 double peak_resident_mb();
+// Starts the peak over from the memory resident now.
+void reset_peak();
 // Time since this process was started, from the kernel's record (10 ms steps).
 double since_process_start_ms();
 // The X server serving display (":99"), or -1.
 std::int64_t find_x_server(const QString& display);
-QString cpu_model();
 
 }  // namespace cpu_meter

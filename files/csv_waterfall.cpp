@@ -357,7 +357,7 @@ std::optional<LoadedWaterfall> parse_lines(Lines& lines, const ViewerParameters&
             if (!progress(std::min(fraction, 1.0))) return refuse(error, {});
         }
     }
-    if (lines.failed()) return refuse(error, QStringLiteral("The file could not be read."));
+    if (lines.failed()) return refuse(error, {});  // read_csv() names the reason
     if (rows == 0) return refuse(error, QStringLiteral("The file has no data line."));
     if (progress) progress(1.0);
     return made;

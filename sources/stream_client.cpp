@@ -38,14 +38,17 @@ void StreamClient::open(const QString& host, const QString& port_text, int bins)
     socket->connectToHost(host, quint16(*port), QIODevice::ReadOnly, QAbstractSocket::IPv4Protocol);
 }
 
+void StreamClient::drop_socket() {
+    if (!socket_) return;
+    QTcpSocket* s = socket_;
+    socket_.clear();
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+}
+
 void StreamClient::close() {
-    if (socket_) {
-        QTcpSocket* s = socket_;
-        socket_.clear();
-        s->disconnect(this);
-        s->abort();
-        s->deleteLater();
-    }
+    drop_socket();
     was_connected_ = false;
     ended_ = false;
     tail_.clear();
@@ -57,11 +60,7 @@ void StreamClient::stream_ended(const QString& reason) {
     if (!socket_) return;
     // Bounded by the socket's read buffer: two frames.
     tail_ = socket_->readAll();
-    QTcpSocket* s = socket_;
-    socket_.clear();
-    s->disconnect(this);
-    s->abort();
-    s->deleteLater();
+    drop_socket();
     ended_ = true;
     end_reason_ = reason;
 }

@@ -49,6 +49,8 @@ class StreamClient : public QObject {
     void on_error();
     // The connection ended after it was made: keep what was received, drop the socket.
     void stream_ended(const QString& reason);
+    // Lets go of the socket at once; its object goes on the next turn.
+    void drop_socket();
 
     QPointer<QTcpSocket> socket_;
     FrameAssembler assembler_;

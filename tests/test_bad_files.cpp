@@ -23,6 +23,7 @@
 
 #include "app/options_window.h"
 #include "program_fixture.h"
+#include "support/memory_use.h"
 
 namespace {
 bool is_root() {
@@ -54,19 +55,6 @@ QByteArray csv_header(int n, int d) {
     // Sizes no file could hold get no filler cells.
     for (int i = 12; i < n && n <= 65536; ++i) h += ",None";
     return h + "\n";
-}
-
-// The peak resident memory of this process in MB since the last reset_peak().
-double peak_resident_mb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
-    return 0;
-}
-void reset_peak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 // Writes beyond this many bytes fail (EFBIG) while it lives: a disk that

@@ -13,6 +13,7 @@ class ImageLayer : public QCPLayer {
 
     // Draws what the layer holds inside region (widget pixels) into image,
     // sized to the region, over the background; the result is opaque.
+    // image must already have the region's size and the widget's pixel ratio.
     void draw_region(QImage& image, const QRect& region, const QBrush& background);
     QSharedPointer<QCPAbstractPaintBuffer> paint_buffer() const {
         return mPaintBuffer.toStrongRef();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "history/waterfall_buffer.h"
 #include "views/level_range.h"
 #include "views/waterfall_plot.h"
 

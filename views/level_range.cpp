@@ -5,7 +5,6 @@
 
 #include "history/waterfall_buffer.h"
 
-namespace {
 void widen(std::optional<LevelSpan>& r, double lo, double hi) {
     if (!r)
         r = LevelSpan{lo, hi};
@@ -15,6 +14,7 @@ void widen(std::optional<LevelSpan>& r, double lo, double hi) {
     }
 }
 
+namespace {
 void scan(std::optional<LevelSpan>& r, const double* v, int count) {
     for (int c = 0; c < count; ++c)
         if (std::isfinite(v[c])) widen(r, v[c], v[c]);
@@ -22,7 +22,10 @@ void scan(std::optional<LevelSpan>& r, const double* v, int count) {
 }  // namespace
 
 std::optional<LevelSpan> finite_range(const WaterfallBuffer& history) {
-    return finite_range(history, 0, history.depth(), 0, history.bins());
+    double low, high;
+    history.value_range(low, high);
+    if (std::isnan(low)) return std::nullopt;
+    return LevelSpan{low, high};
 }
 
 std::optional<LevelSpan> finite_range(const WaterfallBuffer& history, int row0, int row1, int col0,
@@ -36,10 +39,10 @@ std::optional<LevelSpan> finite_range(const WaterfallBuffer& history, int row0, 
     const bool whole_rows = col0 == 0 && col1 == history.bins();
     for (int row = row0; row < row1; ++row) {
         const double lo = history.row_min(row);
-        if (std::isnan(lo)) continue;  // no value in the row
-        const double hi = history.row_max(row);
-        if (whole_rows && std::isfinite(lo) && std::isfinite(hi))
-            widen(r, lo, hi);
+        if (std::isnan(lo)) continue;  // no finite value in the row
+        // A row's extremes are of its finite values: whole rows need no scan.
+        if (whole_rows)
+            widen(r, lo, history.row_max(row));
         else
             scan(r, history.row(row).data() + col0, col1 - col0);
     }

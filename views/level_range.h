@@ -11,9 +11,11 @@ struct LevelSpan {
     double high = 0;
 };
 
+// r grown to take in lo ... hi (r itself when it holds nothing yet).
+void widen(std::optional<LevelSpan>& r, double lo, double hi);
+
 // The smallest and largest finite level of the whole history; nothing when it
-// holds none. O(D) from the rows' extremes, except rows that hold an infinity,
-// which are read through.
+// holds none. O(D): the rows' extremes are of their finite values.
 std::optional<LevelSpan> finite_range(const WaterfallBuffer& history);
 
 // The same over the cells of rows row0 ... row1 - 1 and columns col0 ... col1 - 1

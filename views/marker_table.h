@@ -14,7 +14,6 @@ class MarkerTable : public QCPLayoutElement {
 
     // True when the number of lines, and so the row's height, changed.
     bool set_lines(const QStringList& lines);
-    QStringList lines() const { return lines_; }
 
   protected:
     void draw(QCPPainter* painter) override;

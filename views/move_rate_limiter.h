@@ -7,8 +7,9 @@
 
 #include "views/rate_gate.h"
 
-// Passes mouse positions on at most rate times per second, each time the
-// latest one; the last position is always passed once the mouse stops.
+// Passes positions (of the mouse, or of any update where only the latest
+// counts) on at most rate times per second, each time the latest one; the
+// last one is always passed once they stop coming.
 class MoveRateLimiter : public QObject {
     Q_OBJECT
   public:

@@ -22,8 +22,6 @@ class PaintPacer {
     void begin(double now);
     void end(double now);
 
-    double frame_ms() const { return frame_ms_; }
-
   private:
     double frame_ms_;
     bool pending_ = false;

@@ -17,7 +17,6 @@ class PaintScheduler : public QObject {
     explicit PaintScheduler(std::function<void()> paint, QObject* parent = nullptr);
 
     void request();
-    bool pending() const { return pacer_.pending(); }
     // Paints now if a paint is pending.
     void flush();
 

@@ -10,6 +10,7 @@
 #include "history/waterfall_buffer.h"
 #include "views/area_layer.h"
 #include "views/marker_table.h"
+#include "views/move_rate_limiter.h"
 #include "views/peak_search.h"
 #include "views/scaled_ticker.h"
 #include "views/waterfall_plot.h"
@@ -31,10 +32,9 @@ SpectrumTrace::SpectrumTrace(WaterfallPlot* plot, const ViewerParameters* params
                              const WaterfallBuffer* history, QObject* parent)
     : QObject(parent), plot_(plot), params_(params), history_(history) {
     build_menu();
-    clock_.start();
-    table_timer_.setSingleShot(true);
-    connect(&table_timer_, &QTimer::timeout, this, [this] {
-        if (!table_gate_.fire(clock_.elapsed())) return;
+    // The marker table follows the levels ten times a second, the last ones always.
+    table_limiter_ = new MoveRateLimiter(10, this);
+    connect(table_limiter_, &MoveRateLimiter::delivered, this, [this] {
         show_marker_table(marker_texts());
         repaint();
     });
@@ -184,10 +184,6 @@ void SpectrumTrace::remove_panel() {
     edges_ = nullptr;
 }
 
-MarkerTable* SpectrumTrace::marker_table() const {
-    return table_;
-}
-
 void SpectrumTrace::row_pushed() {
     if (shown() && !history_->empty()) stats_.add_row(history_->row(0));
 }
@@ -243,7 +239,7 @@ void SpectrumTrace::update_traces() {
 MarkerReading SpectrumTrace::reading(int slot) const {
     const int bin = markers_.bin(slot);
     const double level = bin >= 0 && size_t(bin) < newest_.size() ? newest_[size_t(bin)] : NAN;
-    return {(bin - history_->bins() / 2.0) * params_->freq_scale, level};
+    return {(bin + x_offset()) * params_->freq_scale, level};
 }
 
 QStringList SpectrumTrace::marker_texts() const {
@@ -261,13 +257,10 @@ void SpectrumTrace::update_markers(bool at_once) {
         if (markers_.placed(s))
             marks.push_back({s + 1, markers_.bin(s) + x_offset() + 0.5, reading(s).level});
     plottable_->set_markers(std::move(marks));
-    const bool now = table_gate_.arrive(clock_.elapsed());
-    if (at_once || now || markers_.count() == 0) {
-        table_timer_.stop();
+    if (at_once || markers_.count() == 0)
         show_marker_table(marker_texts());
-    } else if (!table_timer_.isActive()) {
-        table_timer_.start(int(std::max<std::int64_t>(table_gate_.due() - clock_.elapsed(), 0)));
-    }
+    else
+        table_limiter_->moved({});
 }
 
 void SpectrumTrace::show_marker_table(const QStringList& texts) {

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
 #include <optional>
 #include <vector>
 
-#include "views/rate_gate.h"
 #include "views/trace_markers.h"
 #include "views/trace_plottable.h"
 #include "views/trace_statistics.h"
@@ -18,6 +15,7 @@ class QAction;
 class QActionGroup;
 class QCPAxisRect;
 class MarkerTable;
+class MoveRateLimiter;
 class QCPMarginGroup;
 class QMenu;
 class QMouseEvent;
@@ -73,7 +71,6 @@ class SpectrumTrace : public QObject {
     QStringList marker_texts() const;
 
     QCPAxisRect* panel() const { return panel_; }
-    MarkerTable* marker_table() const;
     TracePlottable* plottable() const { return plottable_; }
     const TraceStatistics& statistics() const { return stats_; }
     QMenu* menu() const { return menu_; }
@@ -119,9 +116,7 @@ class SpectrumTrace : public QObject {
 
     QPointer<QCPAxisRect> panel_;
     QPointer<MarkerTable> table_;  // marker readout, a row above the panel
-    RateGate table_gate_{100};
-    QTimer table_timer_;
-    QElapsedTimer clock_;
+    MoveRateLimiter* table_limiter_ = nullptr;
     TracePlottable* plottable_ = nullptr;
     AreaLayer* layer_ = nullptr;
     QCPMarginGroup* edges_ = nullptr;

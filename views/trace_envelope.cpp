@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-void TraceEnvelope::set_geometry(int bins, double x_offset, const Axis& axis) {
+bool TraceEnvelope::set_geometry(int bins, double x_offset, const Axis& axis) {
     if (bins == bins_ && x_offset == x_offset_ && axis.lower == axis_.lower &&
         axis.upper == axis_.upper && axis.left == axis_.left && axis.width == axis_.width)
-        return;
+        return false;
     bins_ = bins;
     x_offset_ = x_offset;
     axis_ = axis;
@@ -15,7 +15,7 @@ void TraceEnvelope::set_geometry(int bins, double x_offset, const Axis& axis) {
     first_.assign(size_t(width), 0);
     end_.assign(size_t(width), 0);
     const double size = axis.upper - axis.lower;
-    if (width == 0 || bins <= 0 || !(size > 0) || !std::isfinite(size)) return;
+    if (width == 0 || bins <= 0 || !(size > 0) || !std::isfinite(size)) return true;
 
     // The axis' mapping, written as the plot writes it so the rounding agrees.
     const auto edge = [&](double x) {
@@ -40,6 +40,7 @@ void TraceEnvelope::set_geometry(int bins, double x_offset, const Axis& axis) {
             end_[size_t(j)] = c + 1;
         }
     }
+    return true;
 }
 
 void TraceEnvelope::compute(std::span<const double> row, Columns& out) const {

@@ -29,8 +29,9 @@ class TraceEnvelope {
     };
 
     // Which bins fall on which column; recomputed only when something changed,
-    // so rows of the same geometry cost only their min/max pass.
-    void set_geometry(int bins, double x_offset, const Axis& axis);
+    // so rows of the same geometry cost only their min/max pass. True when it
+    // changed.
+    bool set_geometry(int bins, double x_offset, const Axis& axis);
     int width() const { return int(first_.size()); }
     int bins() const { return bins_; }
 

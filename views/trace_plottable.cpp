@@ -67,21 +67,13 @@ void TracePlottable::compute(Line& line) {
 std::optional<LevelSpan> TracePlottable::refresh() {
     std::optional<LevelSpan> range;
     if (!mKeyAxis || !mValueAxis) return range;
-    geometry_ = geometry();
-    envelope_.set_geometry(bins_, x_offset_, geometry_);
+    envelope_.set_geometry(bins_, x_offset_, geometry());
     for (Line& line : traces_) {
         if (!line.shown) continue;
         compute(line);
         for (int j = 0; j < envelope_.width(); ++j)
-            for (double v : {line.columns.low[size_t(j)], line.columns.high[size_t(j)]}) {
-                if (!std::isfinite(v)) continue;
-                if (!range)
-                    range = LevelSpan{v, v};
-                else {
-                    range->low = std::min(range->low, v);
-                    range->high = std::max(range->high, v);
-                }
-            }
+            for (double v : {line.columns.low[size_t(j)], line.columns.high[size_t(j)]})
+                if (std::isfinite(v)) widen(range, v, v);
     }
     return range;
 }
@@ -105,11 +97,7 @@ double TracePlottable::LevelMap::operator()(double level) const {
 
 void TracePlottable::draw(QCPPainter* painter) {
     if (!mKeyAxis || !mValueAxis || bins_ == 0) return;
-    const TraceEnvelope::Axis axis = geometry();
-    const bool moved = axis.lower != geometry_.lower || axis.upper != geometry_.upper ||
-                       axis.left != geometry_.left || axis.width != geometry_.width;
-    geometry_ = axis;
-    envelope_.set_geometry(bins_, x_offset_, axis);
+    const bool moved = envelope_.set_geometry(bins_, x_offset_, geometry());
     const LevelMap map = level_map();
 
     // Everything goes onto a canvas of the panel's size, written pixel by

@@ -2,7 +2,7 @@
 
 #include <qcustomplot.h>
 #include <QStaticText>
-#include <QStringList>
+#include <QString>
 #include <array>
 #include <optional>
 #include <span>
@@ -82,7 +82,6 @@ class TracePlottable : public QCPAbstractPlottable {
     std::array<Line, trace_count> traces_;
     double x_offset_ = 0;
     TraceEnvelope envelope_;
-    TraceEnvelope::Axis geometry_{0, 0, 0, -1};  // of the envelopes computed last
     int bins_ = 0;
     std::vector<Marker> markers_;
     std::array<QStaticText, 4> numbers_;

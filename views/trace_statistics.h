@@ -27,7 +27,6 @@ class TraceStatistics {
     // 1 - exp(-1 / tau). Takes effect from the next row; the average so far stays.
     void set_time_constant(double rows);
     double time_constant() const { return tau_; }
-    double weight() const { return weight_; }
 
     int bins() const { return int(max_.size()); }
     std::uint64_t rows_seen() const { return rows_; }

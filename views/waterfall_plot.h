@@ -57,7 +57,6 @@ class WaterfallPlot : public QCustomPlot {
     void set_colorbar_levels(double low, double high);
     // While on, image updates keep the bar's levels instead of their data's.
     void set_hold_bar_levels(bool on);
-    bool hold_bar_levels() const { return hold_bar_levels_; }
     QImage render_to_image();
     static void set_global_antialiasing(bool on);
     // Light axis lines and texts on the dark background.

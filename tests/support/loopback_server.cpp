@@ -85,7 +85,6 @@ bool LoopbackServer::listen(const char* address, std::uint16_t port, int backlog
 void LoopbackServer::serve_one(Script script) {
     join();
     stop_ = false;
-    accepted_ = false;
     done_ = false;
     thread_ = std::thread([this, script = std::move(script)] {
         int fd = -1;
@@ -95,7 +94,6 @@ void LoopbackServer::serve_one(Script script) {
                 fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         }
         if (fd >= 0) {
-            accepted_ = true;
             Peer peer(fd, stop_);
             script(peer);
             if (peer.fd_ >= 0) ::close(peer.fd_);

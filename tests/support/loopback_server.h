@@ -24,7 +24,6 @@ class LoopbackServer {
         // Waits until the client closes its end; false after timeout_ms.
         bool wait_closed_by_client(int timeout_ms);
         bool stopping() const;
-        int fd() const { return fd_; }
 
       private:
         friend class LoopbackServer;
@@ -43,7 +42,6 @@ class LoopbackServer {
     bool listen(const char* address = "127.0.0.1", std::uint16_t port = 0, int backlog = 16);
     std::uint16_t port() const { return port_; }
     QString port_text() const { return QString::number(port_); }
-    int listener_fd() const { return listen_fd_; }
 
     // Accepts one connection on the server's thread and runs script on it;
     // the connection is closed when the script returns.
@@ -53,7 +51,6 @@ class LoopbackServer {
     // Stops serving and closes the listening socket.
     void shut_down();
 
-    bool accepted() const { return accepted_; }
     bool script_done() const { return done_; }
 
   private:
@@ -63,6 +60,5 @@ class LoopbackServer {
     std::uint16_t port_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> accepted_{false};
     std::atomic<bool> done_{false};
 };
