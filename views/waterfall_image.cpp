@@ -116,9 +116,13 @@ std::optional<WaterfallImage::Visible> WaterfallImage::prepare() {
 }
 
 void WaterfallImage::draw(QCPPainter* painter) {
+    if (painted_elsewhere_) return;
     const auto v = prepare();
     if (!v) return;
-    drawn_.colour_all();
+    // The rows drawn, and one beyond each end, which smoothing reaches into
+    // (the guard rows at the seam follow the rows they copy).
+    for (int r = std::max(v->row0 - 1, 0); r < std::min(v->row1 + 1, depth_); ++r)
+        drawn_.row(head_ + r < depth_ ? head_ + r : head_ + r - depth_);
     rows_coloured_last_ = drawn_.take_coloured_count();
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth_);

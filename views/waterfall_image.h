@@ -55,6 +55,9 @@ class WaterfallImage : public QCPAbstractPlottable {
 
     // Rows coloured by the last draw.
     int rows_coloured_last() const { return rows_coloured_last_; }
+    // While on, draw() draws nothing: the plot shows the image from a copy
+    // of its own and only wants the other layers when it fills its buffers.
+    void set_painted_elsewhere(bool on) { painted_elsewhere_ = on; }
 
     // Draws the image with sharp cells straight into image, whose pixels are
     // the widget's pixels in region, over background: what draw() paints,
@@ -101,6 +104,7 @@ class WaterfallImage : public QCPAbstractPlottable {
     QVector<QRgb> lut_;
     QRgb no_value_ = 0xff000000;
     int rows_coloured_last_ = 0;
+    bool painted_elsewhere_ = false;
 
     double x_offset_ = 0.0;
     bool smooth_ = false;

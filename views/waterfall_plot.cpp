@@ -98,7 +98,12 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
             replot(rpQueuedReplot);
     });
 
+    // A replot fills every layer's buffer, but the image's is never shown
+    // (paintEvent draws the view image instead): the image is left out of it.
+    connect(this, &QCustomPlot::beforeReplot, this,
+            [this] { image_->set_painted_elsewhere(true); });
     connect(this, &QCustomPlot::afterReplot, this, [this] {
+        image_->set_painted_elsewhere(false);
         painted_once_ = true;
         view_image_stale_ = true;
         draws_inside_view_.clear();
