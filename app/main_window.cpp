@@ -199,17 +199,21 @@ void Ui_MainWindow::feed_view(const std::function<void()>& update) {
     try {
         update();
     } catch (const std::bad_alloc&) {
-        // Once per history size: a redraw on every tick must not stack boxes.
-        const std::pair<int, int> shape{waterfall_depth, waterfall_fbins};
-        if (memory_warned_for_ == shape) return;
-        memory_warned_for_ = shape;
-        warn(memory_title(),
-             QStringLiteral("The view cannot copy the history of %1 rows of %2 bins: there is "
-                            "not enough memory. The history itself is kept; the view shows no "
-                            "data until it can.")
-                 .arg(waterfall_depth)
-                 .arg(waterfall_fbins));
+        view_memory_short();
     }
+}
+
+void Ui_MainWindow::view_memory_short() {
+    // Once per history size: a redraw on every tick must not stack boxes.
+    const std::pair<int, int> shape{waterfall_depth, waterfall_fbins};
+    if (memory_warned_for_ == shape) return;
+    memory_warned_for_ = shape;
+    warn(memory_title(),
+         QStringLiteral("The view cannot copy the history of %1 rows of %2 bins: there is "
+                        "not enough memory. The history itself is kept; the view shows no "
+                        "data until it can.")
+             .arg(waterfall_depth)
+             .arg(waterfall_fbins));
 }
 
 void Ui_MainWindow::set_connect_status(ConnectStatus status, const QString& reason) {

@@ -194,6 +194,8 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     // memory for its copy of the history shows no data rather than a half-made
     // copy, and the warning box says so once for each history size.
     void feed_view(const std::function<void()>& update);
+    // A view could not get the memory for its data: the warning, once per history size.
+    void view_memory_short();
 
     // Seams for tests and harnesses: how the process ends and how file names
     // are asked for. By default the process ends at once and Qt's dialogs ask.

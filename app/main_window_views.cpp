@@ -28,6 +28,10 @@ void Ui_MainWindow::build_plot_pages() {
     stackedWidget->addWidget(threeDWidget);
     surface_menu = new SurfaceMenu(threeDWidget, &waterfall, this);
     threeDWidget->set_colour_coefficients(amp_min, amp_max);
+    // Its heights are made when it paints: the warning waits for the paint to end.
+    QObject::connect(
+        threeDWidget, &SurfaceView::heights_refused, threeDWidget, [this] { view_memory_short(); },
+        Qt::QueuedConnection);
     build_scene_3d();
     stackedWidget->setCurrentIndex(0);
 }
@@ -39,7 +43,7 @@ void Ui_MainWindow::configure_plot_2d() {
 }
 
 void Ui_MainWindow::build_scene_3d() {
-    // Only the page on show keeps a copy of the history: while the 2D page is
+    // Only the page on show holds data of the history: while the 2D page is
     // shown the surface gets its heights when "3D" is picked.
     static const WaterfallBuffer none;
     const WaterfallBuffer& heights = dimension_radio3->isChecked() ? waterfall : none;
@@ -98,7 +102,7 @@ void Ui_MainWindow::dimension_toggle() {
     QWidget* const two_d_controls[] = {cursor_box,  interpolation_box, f1_edit,
                                        f2_edit,     t1_edit,           t2_edit,
                                        crop_button, reset_button,      colormap_box};
-    // The page left gives its copy of the history back; the page shown takes one.
+    // The page left lets go of its data of the history; the page shown takes it.
     const bool two_d = dimension_radio2->isChecked();
     if (!two_d && !dimension_radio3->isChecked()) return;
     if (two_d) {

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "history/waterfall_buffer.h"
-#include "views/height_ring.h"
 #include "views/mesh_pool.h"
 #include "views/scene_geometry.h"
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr float hole = HeightRing::hole;
+constexpr float hole = MeshPool::hole;
 
 // The largest finite value of the history's block of logical rows and
 // columns, or hole: what a mesh vertex must show.
@@ -19,7 +18,7 @@ float block_max(const WaterfallBuffer& h, int r0, int r1, int c0, int c1) {
     float best = hole;
     for (int r = r0; r < r1; ++r)
         for (int c = c0; c < c1; ++c) {
-            const float v = HeightRing::texel(h.at(r, c));
+            const float v = MeshPool::height(h.at(r, c));
             if (v != hole && (best == hole || v > best)) best = v;
         }
     return best;
@@ -57,12 +56,10 @@ class TestMeshPool : public QObject {
         h.push_row(std::vector<double>{1, kNaN, 3, kNaN, kNaN});
         h.push_row(std::vector<double>{kNaN, 9, kNaN, kNaN, kNaN});
         h.push_row(std::vector<double>{2, 2, 2, 2, 2});
-        HeightRing ring;
-        ring.sync(h);
         MeshPool pool;
         const std::vector<int> rows{0, 2, 6}, columns{0, 2, 4};
         pool.set_mesh(rows, columns);
-        pool.take(ring);
+        pool.take(h);
         expect_blocks(pool, h, rows, columns);
         QCOMPARE(pool.heights()[0], 9.0f);  // rows 0 ... 1, columns 0 ... 1
         QCOMPARE(pool.heights()[3], 1.0f);  // rows 2 ... 5: one value among empty cells
@@ -84,7 +81,6 @@ class TestMeshPool : public QObject {
         QFETCH(int, column_step);
         const int depth = 23, bins = 17;
         WaterfallBuffer h(depth, bins);
-        HeightRing ring;
         MeshPool pool;
         std::mt19937 rng(5);
         std::uniform_real_distribution<double> level(-3, 30);
@@ -95,14 +91,13 @@ class TestMeshPool : public QObject {
                 h.set_row(int(rng() % depth), row);
             else
                 h.push_row(row);
-            ring.sync(h);
             // Not every change is taken at once, as with frames that lag behind.
             if (step % 3 == 0) continue;
             const int rs = step > 2 * depth ? row_step + 1 : row_step;
             const auto rows = sample_positions(depth, rs);
             const auto columns = sample_positions(bins, column_step);
             pool.set_mesh(rows, columns);
-            pool.take(ring);
+            pool.take(h);
             expect_blocks(pool, h, rows, columns);
         }
     }

@@ -17,6 +17,7 @@
 #include "common/history_allocation.h"
 #include "program_fixture.h"
 #include "sources/spectrum_decoder.h"
+#include "views/surface_view.h"
 #include "views/waterfall_image.h"
 #include "views/waterfall_plot.h"
 
@@ -416,6 +417,38 @@ class TestParametersAndFiles : public QObject {
         }
         ui.redraw();
         QCOMPARE(ui.PlotView->image()->depth(), 200);
+    }
+
+    // The 3D page makes its heights when it paints: when their memory cannot
+    // be had, the same warning comes once, the history is kept, and the page
+    // goes on without a surface.
+    void surface_without_memory_warns_once() {
+        ProgramFixture f;
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        press_ok(f, {"64", "200", "100", "250", "0", "25"});
+        QTest::mouseClick(ui.dimension_radio3, Qt::LeftButton);
+        {
+            // The history fits; 200 rows of the surface's pooled columns do not.
+            const RefusedBuffers refuse([](std::size_t bytes) {
+                return bytes < 200 * 64 * 8 && bytes >= 200 * 4 && bytes % (200 * 4) == 0;
+            });
+            WarningWatcher watcher;
+            for (int i = 0; i < 3; ++i) {
+                ui.waterfall.push_row(std::vector<double>(64, 5.0));
+                ui.redraw();
+                ui.threeDWidget->capture_frame();
+            }
+            QTRY_COMPARE(watcher.titles, QStringList{"Not enough memory"});
+            QTest::qWait(50);
+            QCOMPARE(watcher.titles.size(), 1);
+            QCOMPARE(ui.waterfall.at(2, 0), 5.0);
+        }
+        WarningWatcher watcher;
+        ui.redraw();
+        QVERIFY(!ui.threeDWidget->capture_frame().isNull());
+        QTest::qWait(50);
+        QVERIFY(watcher.titles.isEmpty());
     }
 
     void image_export_data() {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "history/waterfall_buffer.h"
-#include "views/height_ring.h"
+#include "views/mesh_pool.h"
 #include "views/scene_geometry.h"
 
 namespace {
@@ -305,104 +305,10 @@ class TestSceneGeometry : public QObject {
             QVERIFY(at[i] > at[i - 1] && at[i] - at[i - 1] <= step);
     }
 
-    // The ring copy must read newest first exactly like the history, and mark
-    // only what a GL upload needs.
-    void height_ring_follows_history_data() {
-        QTest::addColumn<int>("first_pushes");
-        QTest::addColumn<bool>("upload_between");
-        QTest::addColumn<QList<int>>("later_pushes");  // a sync after each group
-        QTest::addColumn<bool>("rewrite");
-        QTest::addColumn<bool>("all_dirty");
-        QTest::addColumn<int>("dirty_rows");
-        QTest::newRow("two new rows") << 3 << true << QList<int>{2} << false << false << 2;
-        QTest::newRow("ring wrapped, few new rows")
-            << 13 << true << QList<int>{3} << false << false << 3;
-        QTest::newRow("as many new rows as depth")
-            << 2 << true << QList<int>{5} << false << true << 0;
-        QTest::newRow("first sync not uploaded")
-            << 2 << false << QList<int>{3} << false << true << 0;
-        QTest::newRow("two syncs before one upload")
-            << 1 << true << QList<int>{1, 2} << false << false << 3;
-        QTest::newRow("syncs pile up past depth")
-            << 1 << true << QList<int>{3, 2} << false << true << 0;
-        QTest::newRow("row rewritten") << 4 << true << QList<int>{1} << true << true << 0;
-    }
-    void height_ring_follows_history() {
-        QFETCH(int, first_pushes);
-        QFETCH(bool, upload_between);
-        QFETCH(QList<int>, later_pushes);
-        QFETCH(bool, rewrite);
-        QFETCH(bool, all_dirty);
-        QFETCH(int, dirty_rows);
-
-        WaterfallBuffer h(5, 3);
-        HeightRing ring;
-        int k = 0;
-        const auto push = [&](int n) {
-            for (int i = 0; i < n; ++i, ++k)
-                h.push_row(std::vector<double>{double(k), kNaN, -double(k)});
-        };
-        push(first_pushes);
-        ring.sync(h);
-        QVERIFY(ring.all_dirty());
-        if (upload_between) ring.mark_uploaded();
-        for (int n : later_pushes) {
-            push(n);
-            if (rewrite) h.set_row(2, std::vector<double>{7, 8, 9});
-            ring.sync(h);
-        }
-
-        QCOMPARE(ring.all_dirty(), all_dirty);
-        if (!all_dirty) {
-            std::vector<int> expected;
-            for (int r = dirty_rows - 1; r >= 0; --r) expected.push_back(h.physical(r));
-            std::vector<int> got = ring.dirty_rows();
-            std::sort(got.begin(), got.end());
-            std::sort(expected.begin(), expected.end());
-            QCOMPARE(got, expected);
-        }
-        QCOMPARE(ring.head(), h.head());
-        for (int r = 0; r < h.depth(); ++r)
-            for (int c = 0; c < h.bins(); ++c)
-                QCOMPARE(ring.physical_row(h.physical(r))[c], HeightRing::texel(h.at(r, c)));
-    }
-
-    void hole_bookkeeping() {
-        WaterfallBuffer h(3, 2);
-        HeightRing ring;
-        const auto push = [&](double second) {
-            h.push_row(std::vector<double>{1, second});
-            ring.sync(h);
-        };
-        ring.sync(h);
-        QVERIFY(ring.has_holes());  // a new history is all holes
-        for (int i = 0; i < 3; ++i) push(2);
-        QVERIFY(!ring.has_holes());
-        push(kNaN);
-        QVERIFY(ring.has_holes());
-        push(2);
-        push(2);
-        QVERIFY(ring.has_holes());  // the hole is now the oldest row
-        push(2);
-        QVERIFY(!ring.has_holes());
-        h.set_row(1, std::vector<double>{1e300, 0});
-        ring.sync(h);
-        QVERIFY(ring.has_holes());
-    }
-
-    void texels_and_pooling() {
-        QCOMPARE(HeightRing::texel(2.5), 2.5f);
+    void heights_of_levels() {
+        QCOMPARE(MeshPool::height(2.5), 2.5f);
         for (double bad : {kNaN, std::numeric_limits<double>::infinity(), -1e300, 1e38})
-            QCOMPARE(HeightRing::texel(bad), HeightRing::hole);
-
-        WaterfallBuffer h(1, 5);
-        h.push_row(std::vector<double>{1, kNaN, 3, kNaN, kNaN});
-        HeightRing ring;
-        ring.sync(h);
-        QCOMPARE(ring.pooled(0, 0, 2), 1.0f);
-        QCOMPARE(ring.pooled(0, 1, 2), 3.0f);
-        QCOMPARE(ring.pooled(0, 3, 2), HeightRing::hole);
-        QCOMPARE(ring.pooled(0, 4, 4), HeightRing::hole);  // cut at the last column
+            QCOMPARE(MeshPool::height(bad), MeshPool::hole);
     }
 };
 

@@ -314,7 +314,8 @@ class TestSurfaceView : public QObject {
         QFETCH(int, modifiers);
         QFETCH(bool, turns);
         QFETCH(bool, pans);
-        view->build_scene(params(600, 64), WaterfallBuffer(600, 64));
+        const WaterfallBuffer shown(600, 64);  // read while the view shows it
+        view->build_scene(params(600, 64), shown);
         OrbitCamera& cam = view->camera();
         const QVector3D centre = cam.centre();
         const float azimuth = cam.azimuth(), elevation = cam.elevation(), distance = cam.distance();
@@ -337,7 +338,8 @@ class TestSurfaceView : public QObject {
     }
 
     void labels_in_frame_and_clear() {
-        view->build_scene(params(600, 1024), WaterfallBuffer(600, 1024));
+        const WaterfallBuffer shown(600, 1024);  // read while the view shows it
+        view->build_scene(params(600, 1024), shown);
         QVERIFY(view->has_scene());
         QImage frame = view->capture_frame();
         // The frequency title lies beyond the grids' end, so dark pixels
@@ -365,10 +367,12 @@ class TestSurfaceView : public QObject {
     }
 
     void camera_centre_set_on_every_build() {
-        view->build_scene(params(100, 64, 0, 25), WaterfallBuffer(100, 64));
+        const WaterfallBuffer shown(100, 64);  // read while the view shows it
+        view->build_scene(params(100, 64, 0, 25), shown);
         QCOMPARE(view->camera().centre(), QVector3D(50, 256, 12.5));
         view->camera().pan(40, 30, view->height());
-        view->build_scene(params(600, 64, -10, 10), WaterfallBuffer(600, 64));
+        const WaterfallBuffer shown_too(600, 64);  // read while the view shows it
+        view->build_scene(params(600, 64, -10, 10), shown_too);
         QCOMPARE(view->camera().centre(), QVector3D(300, 256, 10));
     }
 
@@ -384,7 +388,8 @@ class TestSurfaceView : public QObject {
     void rebuild_keeps_the_users_view() {
         QFETCH(int, depth);
         QFETCH(double, amp_max);
-        view->build_scene(params(600, 64), WaterfallBuffer(600, 64));
+        const WaterfallBuffer shown(600, 64);  // read while the view shows it
+        view->build_scene(params(600, 64), shown);
         OrbitCamera& cam = view->camera();
         const float start_distance = cam.distance();
         // The user orbits and zooms in.
@@ -402,7 +407,8 @@ class TestSurfaceView : public QObject {
         const float zoomed = cam.distance() / start_distance;
         QVERIFY(azimuth != 40 && elevation != 30 && zoomed < 1);
 
-        view->build_scene(params(depth, 64, 0, amp_max), WaterfallBuffer(depth, 64));
+        const WaterfallBuffer rebuilt(depth, 64);  // read while the view shows it
+        view->build_scene(params(depth, 64, 0, amp_max), rebuilt);
         // What the start view of the new scene would be.
         OrbitCamera fresh;
         const ScenePoint c = camera_centre(depth, 0, amp_max);
@@ -481,8 +487,9 @@ class TestSurfaceView : public QObject {
         QFETCH(int, depth);
         QFETCH(double, amp_min);
         QFETCH(double, amp_max);
-        view->resize(300, 500);  // taller than wide
-        view->build_scene(params(depth, 64, amp_min, amp_max), WaterfallBuffer(depth, 64));
+        view->resize(300, 500);                  // taller than wide
+        const WaterfallBuffer shown(depth, 64);  // read while the view shows it
+        view->build_scene(params(depth, 64, amp_min, amp_max), shown);
         const QRectF inside(0, 0, view->width(), view->height());
         std::vector<ScenePoint> points;
         const SceneGrids& g = view->grids();
@@ -556,7 +563,8 @@ class TestSurfaceView : public QObject {
     }
 
     void reset_view_returns_to_the_start() {
-        view->build_scene(params(600, 64), WaterfallBuffer(600, 64));
+        const WaterfallBuffer shown(600, 64);  // read while the view shows it
+        view->build_scene(params(600, 64), shown);
         OrbitCamera& cam = view->camera();
         const QVector3D centre = cam.centre();
         const float distance = cam.distance();
@@ -582,7 +590,8 @@ class TestSurfaceView : public QObject {
         QFETCH(double, amp_max);
         QFETCH(bool, flat);
         view->resize(900, 700);
-        view->build_scene(params(600, 1024, 0, amp_max), WaterfallBuffer(600, 1024));
+        const WaterfallBuffer shown(600, 1024);  // read while the view shows it
+        view->build_scene(params(600, 1024, 0, amp_max), shown);
         view->capture_frame();
         const auto& labels = view->labels();
         const auto& drawn = view->labels_drawn();

@@ -1,14 +1,22 @@
 #include "views/mesh_pool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <new>
 
-#include "views/height_ring.h"
+#include "common/history_allocation.h"
+#include "history/waterfall_buffer.h"
 
 namespace {
 // In the pooled copy a hole is the lowest value, so a plain maximum skips it.
 constexpr float none = -std::numeric_limits<float>::infinity();
 }  // namespace
+
+float MeshPool::height(double level) {
+    if (!(std::fabs(level) < 1e37)) return hole;
+    return float(level);
+}
 
 void MeshPool::set_mesh(const std::vector<int>& rows, const std::vector<int>& columns) {
     if (columns != columns_) columns_changed_ = true;
@@ -17,27 +25,43 @@ void MeshPool::set_mesh(const std::vector<int>& rows, const std::vector<int>& co
     columns_ = columns;
 }
 
-void MeshPool::take(HeightRing& ring) {
-    const bool reshape = ring.depth() != depth_ || ring.bins() != bins_;
-    if (reshape || columns_changed_ || ring.all_dirty()) {
-        depth_ = ring.depth();
-        bins_ = ring.bins();
-        pooled_.assign(size_t(depth_) * columns_.size(), none);
-        if (!ring.empty())
-            for (int p = 0; p < depth_; ++p) pool_row(ring, p);
+void MeshPool::clear() {
+    follower_.reset();
+    depth_ = bins_ = head_ = 0;
+    pooled_ = std::vector<float>();  // gives the memory back
+    heights_ = std::vector<float>();
+    columns_changed_ = true;
+    heights_stale_ = true;
+}
+
+void MeshPool::take(const WaterfallBuffer& h) {
+    const int added = follower_.new_rows(h);
+    if (added == RingFollower::everything || added >= h.depth() || columns_changed_) {
+        // Rows of another history go before new ones are taken.
+        pooled_ = std::vector<float>();
+        const size_t cells = size_t(h.depth()) * columns_.size();
+        try {
+            history_allocation::check(cells * sizeof(float));
+            pooled_.assign(cells, none);
+        } catch (const std::bad_alloc&) {
+            clear();
+            throw;
+        }
+        depth_ = h.depth();
+        bins_ = h.bins();
+        for (int p = 0; p < depth_; ++p) pool_row(h, p);
         columns_changed_ = false;
         heights_stale_ = true;
     } else {
-        for (int p : ring.dirty_rows()) pool_row(ring, p);
-        if (!ring.dirty_rows().empty()) heights_stale_ = true;
+        for (int r = 0; r < added; ++r) pool_row(h, h.physical(r));
+        if (added > 0) heights_stale_ = true;
     }
-    if (ring.head() != head_) heights_stale_ = true;
-    head_ = ring.head();
-    ring.mark_uploaded();
+    if (h.head() != head_) heights_stale_ = true;
+    head_ = h.head();
 }
 
-void MeshPool::pool_row(const HeightRing& ring, int p) {
-    const float* in = ring.physical_row(p);
+void MeshPool::pool_row(const WaterfallBuffer& h, int p) {
+    const auto in = h.physical_row(p);
     float* out = &pooled_[size_t(p) * columns_.size()];
     const size_t m = columns_.size();
     for (size_t j = 0; j < m; ++j) {
@@ -45,8 +69,8 @@ void MeshPool::pool_row(const HeightRing& ring, int p) {
         const int last = j + 1 < m ? std::min(columns_[j + 1], bins_) : std::min(first + 1, bins_);
         float best = none;
         for (int c = first; c < last; ++c) {
-            const float v = in[c] == HeightRing::hole ? none : in[c];
-            best = std::max(best, v);
+            const float v = height(in[size_t(c)]);
+            best = std::max(best, v == hole ? none : v);
         }
         out[j] = best;
     }
@@ -54,9 +78,14 @@ void MeshPool::pool_row(const HeightRing& ring, int p) {
 
 void MeshPool::pool_rows() {
     const size_t m = columns_.size();
+    if (depth_ == 0 || m == 0) {
+        // No rows to show (or none that could be had): every vertex a hole.
+        heights_.assign(rows_.size() * m, hole);
+        holes_ = !heights_.empty();
+        return;
+    }
     heights_.assign(rows_.size() * m, none);
     holes_ = false;
-    if (depth_ == 0 || m == 0) return;
     for (size_t i = 0; i < rows_.size(); ++i) {
         const int first = std::min(rows_[i], depth_);
         const int last =
@@ -71,7 +100,7 @@ void MeshPool::pool_rows() {
     }
     for (float& h : heights_)
         if (h == none) {
-            h = HeightRing::hole;
+            h = hole;
             holes_ = true;
         }
 }

@@ -5,6 +5,9 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QWindow>
+#include <new>
+
+#include "history/waterfall_buffer.h"
 
 SurfacePainter::SurfacePainter(QWindow* window, QOffscreenSurface* offscreen)
     : window_(window), offscreen_(offscreen), context_(std::make_unique<QOpenGLContext>()) {
@@ -23,75 +26,76 @@ SurfacePainter::~SurfacePainter() {
     }
 }
 
-void SurfacePainter::paint(SurfaceState& state) {
-    take_state(state);
-    if (!ok_ || !context_->makeCurrent(window_)) return;
-    prepare();
-    draw(frame_.size);
+bool SurfacePainter::paint(const SurfaceFrame& frame, SurfaceState& state) {
+    if (!ok_ || !context_->makeCurrent(window_)) return true;
+    const bool heights_ok = prepare(frame, state);
+    draw(frame, frame.size);
     context_->swapBuffers(window_);
+    return heights_ok;
 }
 
-QImage SurfacePainter::capture(SurfaceState& state) {
-    take_state(state);
-    const QSize size = frame_.size.expandedTo(QSize(1, 1));
+QImage SurfacePainter::capture(const SurfaceFrame& frame, SurfaceState& state, bool* heights_ok) {
+    if (heights_ok) *heights_ok = true;
     if (!ok_ || !context_->makeCurrent(offscreen_)) return {};
-    prepare();
+    const bool ok = prepare(frame, state);
+    if (heights_ok) *heights_ok = ok;
+    const QSize size = frame.size.expandedTo(QSize(1, 1));
     QOpenGLFramebufferObject fbo(size, QOpenGLFramebufferObject::CombinedDepthStencil);
     fbo.bind();
-    draw(size);
+    draw(frame, size);
     QImage image = fbo.toImage();
     fbo.release();
     return image;
 }
 
-void SurfacePainter::take_state(SurfaceState& s) {
-    frame_ = s.frame;
-    if (s.lines_changed) {
-        lines_ = s.lines;
-        lines_changed_ = true;
-        s.lines_changed = false;
+bool SurfacePainter::prepare(const SurfaceFrame& frame, SurfaceState& state) {
+    if (state.lines_changed) {
+        surface_.set_lines(state.lines);
+        state.lines_changed = false;
     }
-    if (s.labels_changed) {
-        atlas_ = s.labels;
-        atlas_changed_ = true;
-        s.labels_changed = false;
+    if (state.labels_changed) {
+        labels_.set_atlas(state.labels);
+        state.labels_changed = false;
     }
-    const int depth = s.ring.depth(), bins = s.ring.bins();
-    auto rows = sample_positions(depth, frame_.row_step);
-    auto columns = sample_positions(bins, frame_.column_step);
-    if (rows != mesh_rows_ || columns != mesh_columns_ || bins != mesh_bins_) {
-        mesh_rows_ = std::move(rows);
-        mesh_columns_ = std::move(columns);
+    const WaterfallBuffer* h = state.history;
+    const int depth = h ? h->depth() : 0, bins = h ? h->bins() : 0;
+    if (depth != mesh_depth_ || bins != mesh_bins_ || frame.row_step != mesh_row_step_ ||
+        frame.column_step != mesh_column_step_) {
+        const auto rows = sample_positions(depth, frame.row_step);
+        const auto columns = sample_positions(bins, frame.column_step);
+        pool_.set_mesh(rows, columns);
+        surface_.set_mesh(rows, columns, bins);
+        mesh_depth_ = depth;
         mesh_bins_ = bins;
-        mesh_changed_ = true;
+        mesh_row_step_ = frame.row_step;
+        mesh_column_step_ = frame.column_step;
+        heights_uploaded_ = false;
     }
-    pool_.set_mesh(mesh_rows_, mesh_columns_);
-    // Only the rows that changed since the last frame are pooled.
-    pool_.take(s.ring);
+    bool ok = true;
+    if (!h) {
+        pool_.clear();
+    } else {
+        try {
+            pool_.take(*h);
+        } catch (const std::bad_alloc&) {
+            ok = false;  // the pool is empty: no surface in this frame
+        }
+    }
+    // Heights go to the renderer only when they changed: a frame that only
+    // turns the camera uploads nothing.
+    if (!heights_uploaded_ || pool_.changed()) {
+        surface_.set_heights(pool_.heights(), pool_.has_holes());
+        heights_uploaded_ = true;
+    }
+    return ok;
 }
 
-void SurfacePainter::prepare() {
-    if (mesh_changed_) {
-        surface_.set_mesh(mesh_rows_, mesh_columns_, mesh_bins_);
-        mesh_changed_ = false;
-    }
-    surface_.set_heights(pool_.heights(), pool_.has_holes());
-    if (lines_changed_) {
-        surface_.set_lines(lines_);
-        lines_changed_ = false;
-    }
-    if (atlas_changed_) {
-        labels_.set_atlas(atlas_);
-        atlas_changed_ = false;
-    }
-}
-
-void SurfacePainter::draw(QSize size) {
+void SurfacePainter::draw(const SurfaceFrame& frame, QSize size) {
     auto* f = context_->functions();
     f->glViewport(0, 0, size.width(), size.height());
     f->glClearColor(1, 1, 1, 1);
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!frame_.has_scene) return;
-    surface_.draw(frame_.mvp, frame_.coefficients, frame_.fit);
-    labels_.draw(frame_.mvp, size, frame_.labels_shown);
+    if (!frame.has_scene) return;
+    surface_.draw(frame.mvp, frame.coefficients, frame.fit);
+    labels_.draw(frame.mvp, size, frame.labels_shown);
 }

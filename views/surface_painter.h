@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <memory>
-#include <vector>
 
 #include "views/label_renderer.h"
 #include "views/mesh_pool.h"
@@ -24,20 +23,21 @@ class SurfacePainter {
     SurfacePainter(QWindow* window, QOffscreenSurface* offscreen);
     ~SurfacePainter();  // frees the GL objects
 
-    // False when no OpenGL 3.3 context could be had: nothing is drawn then.
-    bool ready() const { return ok_; }
     int max_texture_size() const { return max_texture_size_; }
 
     // Takes what changed in state (heights, lines, labels), draws the frame
-    // into the window and shows it.
-    void paint(SurfaceState& state);
-    // The same frame, drawn offscreen and read back.
-    QImage capture(SurfaceState& state);
+    // into the window and shows it. False when the surface's heights could
+    // not have their memory: the frame then shows no surface.
+    bool paint(const SurfaceFrame& frame, SurfaceState& state);
+    // The same frame, drawn offscreen and read back (null when nothing could
+    // be drawn).
+    QImage capture(const SurfaceFrame& frame, SurfaceState& state, bool* heights_ok = nullptr);
+    // Lets go of the heights (the page is left).
+    void drop_heights() { pool_.clear(); }
 
   private:
-    void take_state(SurfaceState& state);
-    void prepare();  // GL uploads of what take_state() brought
-    void draw(QSize size);
+    bool prepare(const SurfaceFrame& frame, SurfaceState& state);  // the context current
+    void draw(const SurfaceFrame& frame, QSize size);
 
     QWindow* window_;
     QOffscreenSurface* offscreen_;
@@ -45,14 +45,10 @@ class SurfacePainter {
     bool ok_ = false;
     int max_texture_size_ = 0;
 
-    SurfaceFrame frame_;
     MeshPool pool_;
     SurfaceRenderer surface_;
     LabelRenderer labels_;
-    std::vector<SceneSegment> lines_;
-    LabelAtlas atlas_;
-    bool lines_changed_ = false, atlas_changed_ = false;
-    std::vector<int> mesh_rows_, mesh_columns_;
-    int mesh_bins_ = 0;
-    bool mesh_changed_ = false;
+    // The mesh last made: depth and bins of its history and its sample steps.
+    int mesh_depth_ = -1, mesh_bins_ = -1, mesh_row_step_ = 0, mesh_column_step_ = 0;
+    bool heights_uploaded_ = false;  // the renderer holds the pool's heights
 };

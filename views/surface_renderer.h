@@ -20,12 +20,11 @@ class SurfaceRenderer : protected QOpenGLExtraFunctions {
 
     bool initialize();  // false when the shaders do not build
     void release();
-    bool ready() const { return ready_; }
 
     // Mesh through the given logical rows (scene x) and columns (scene
     // y = column * 512 / bins).
     void set_mesh(const std::vector<int>& rows, const std::vector<int>& columns, int bins);
-    // One height per mesh vertex, rows first; HeightRing::hole for none.
+    // One height per mesh vertex, rows first; MeshPool::hole for none.
     void set_heights(const std::vector<float>& heights, bool holes);
     void set_lines(const std::vector<SceneSegment>& segments);
 

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "views/height_fit.h"
-#include "views/height_ring.h"
 #include "views/label_atlas.h"
 #include "views/scene_geometry.h"
+
+class WaterfallBuffer;
 
 // What one frame of the 3D view needs besides the heights.
 struct SurfaceFrame {
@@ -21,11 +22,11 @@ struct SurfaceFrame {
     int column_step = 1;             // ... and the columns
 };
 
-// What the view hands to its painter: the heights, and the lines and texts
-// with a flag for each that says it changed since the painter last took it.
+// What the view hands to its painter: the history it shows (none when the
+// page is not on show), and the lines and texts with a flag for each that
+// says it changed since the painter last took it.
 struct SurfaceState {
-    HeightRing ring;
-    SurfaceFrame frame;
+    const WaterfallBuffer* history = nullptr;
     std::vector<SceneSegment> lines;
     bool lines_changed = true;
     LabelAtlas labels;

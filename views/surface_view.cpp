@@ -65,7 +65,6 @@ SurfacePainter& SurfaceView::painter() {
 }
 
 void SurfaceView::exposure_changed(bool exposed) {
-    exposed_ = exposed;
     if (exposed) request_frame();
 }
 
@@ -83,13 +82,12 @@ void SurfaceView::clear_scene() {
     has_scene_ = false;
     labels_.clear();
     grids_ = {};
-    state_.ring.clear();
+    base_labels_.clear();
+    update_surface(WaterfallBuffer());
     state_.lines.clear();
     state_.lines_changed = true;
     state_.labels = {};
     state_.labels_changed = true;
-    depth_ = bins_ = 0;
-    request_frame();
 }
 
 void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& h) {
@@ -119,9 +117,6 @@ void SurfaceView::build_scene(const ViewerParameters& p, const WaterfallBuffer& 
     state_.lines_changed = true;
     send_labels();
     has_scene_ = true;
-    depth_ = bins_ = 0;
-    request_frame();
-    // Last: when the heights cannot be copied (std::bad_alloc), grids and labels still show.
     update_surface(h);
 }
 
@@ -148,9 +143,7 @@ void SurfaceView::set_height_fit(bool on, const WaterfallBuffer& h) {
 void SurfaceView::follow_data(const WaterfallBuffer& h) {
     const HeightFit fit =
         fit_on_ ? ::fit_height(finite_range(h), params_.amp_min, params_.amp_max) : HeightFit{};
-    if (fit.scale == fit_.scale && fit.offset == fit_.offset &&
-        labels_.size() == base_labels_.size())
-        return;
+    if (fit.scale == fit_.scale && fit.offset == fit_.offset) return;
     fit_ = fit;
     labels_ = fitted_labels(base_labels_, fit_);
     send_labels();
@@ -190,17 +183,20 @@ std::vector<bool> SurfaceView::visible_labels() const {
 
 void SurfaceView::update_surface(const WaterfallBuffer& h) {
     if (fit_on_ && !h.empty()) follow_data(h);
-    state_.ring.sync(h);
-    depth_ = h.depth();
-    bins_ = h.bins();
+    // An empty history is no history: nothing to read (and no temporary to
+    // keep pointing at).
+    state_.history = h.empty() ? nullptr : &h;
+    if (!state_.history && painter_) painter_->drop_heights();
     request_frame();
 }
 
 QImage SurfaceView::capture_frame() {
     SurfacePainter& p = painter();
-    state_.frame = make_frame();
-    labels_drawn_ = state_.frame.labels_shown;
-    QImage image = p.capture(state_);
+    const SurfaceFrame frame = make_frame();
+    labels_drawn_ = frame.labels_shown;
+    bool heights_ok = true;
+    QImage image = p.capture(frame, state_, &heights_ok);
+    if (!heights_ok) emit heights_refused();
     image.setDevicePixelRatio(devicePixelRatioF());
     return image;
 }
@@ -229,11 +225,11 @@ void SurfaceView::request_frame() {
 
 void SurfaceView::paint_frame() {
     // A hidden window takes no frames; showing it asks for one.
-    if (!exposed_ || !window_->isExposed()) return;
+    if (!window_->isExposed()) return;
     SurfacePainter& p = painter();
-    state_.frame = make_frame();
-    labels_drawn_ = state_.frame.labels_shown;
-    p.paint(state_);
+    const SurfaceFrame frame = make_frame();
+    labels_drawn_ = frame.labels_shown;
+    if (!p.paint(frame, state_)) emit heights_refused();
     ++frames_shown_;
 }
 
@@ -264,6 +260,8 @@ SurfaceFrame SurfaceView::make_frame() const {
     f.has_scene = has_scene_;
     f.fit = fit_;
     f.labels_shown = visible_labels();
+    const WaterfallBuffer* h = state_.history;
+    const int depth = h ? h->depth() : 0, bins = h ? h->bins() : 0;
     // About one sample per three pixels along the surface's edges on screen
     // (and no more than the widget holds): each vertex takes the largest
     // value of the cells it stands for, so nothing narrow is lost, while a
@@ -275,24 +273,25 @@ SurfaceFrame SurfaceView::make_frame() const {
     for (double z : {10.0 * params_.amp_min, 10.0 * params_.amp_max})
         for (double far : {0.0, 1.0}) {
             rows_px =
-                std::max(rows_px, screen_length({0, 512 * far, z}, {double(depth_), 512 * far, z}));
+                std::max(rows_px, screen_length({0, 512 * far, z}, {double(depth), 512 * far, z}));
             columns_px =
-                std::max(columns_px, screen_length({depth_ * far, 0, z}, {depth_ * far, 512, z}));
+                std::max(columns_px, screen_length({depth * far, 0, z}, {depth * far, 512, z}));
         }
     const auto limit = [&](double px) {
         if (!std::isfinite(px)) return widget_samples;
         return std::clamp(int(px * dpr / pixels_per_sample), std::min(16, widget_samples),
                           widget_samples);
     };
-    f.row_step = sample_step(depth_, limit(rows_px));
-    f.column_step = sample_step(bins_, limit(columns_px));
+    f.row_step = sample_step(depth, limit(rows_px));
+    f.column_step = sample_step(bins, limit(columns_px));
     return f;
 }
 
 QSize SurfaceView::mesh_size() const {
     const SurfaceFrame f = make_frame();
-    return {int(sample_positions(bins_, f.column_step).size()),
-            int(sample_positions(depth_, f.row_step).size())};
+    const WaterfallBuffer* h = state_.history;
+    return {int(sample_positions(h ? h->bins() : 0, f.column_step).size()),
+            int(sample_positions(h ? h->depth() : 0, f.row_step).size())};
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent* e) {

@@ -38,11 +38,12 @@ class SurfaceView : public QWidget {
     // From the start-up amplitude limits; the controller calls it once.
     void set_colour_coefficients(double amp_min, double amp_max);
     void clear_scene();
-    // Both throw std::bad_alloc when the heights of a history of a new size
-    // cannot be copied; the view then shows no surface until a later update.
+    // The view reads its heights from h, at mesh resolution, until it is
+    // given another history: h must live as long as that (an empty history
+    // lets go of it, and of the heights).
     void build_scene(const ViewerParameters& p, const WaterfallBuffer& h);
-    // The surface's heights become the whole history; only rows pushed since
-    // the last update are copied. An empty history frees the heights.
+    // The surface follows h; only rows pushed since the last frame are
+    // pooled again.
     void update_surface(const WaterfallBuffer& h);
     // The current frame with its labels, in device pixels, drawn now.
     QImage capture_frame();
@@ -64,8 +65,6 @@ class SurfaceView : public QWidget {
     // Runs the event loop until more than `count` frames were shown; false
     // after timeout_ms.
     bool wait_for_frames_beyond(std::uint64_t count, int timeout_ms);
-    // The window the frames are shown in.
-    SurfaceWindow* surface_window() const { return window_; }
 
     // "Fit height to data": while on, the finite range of the history given
     // here and to every later update is stretched over the box's amplitude
@@ -78,6 +77,11 @@ class SurfaceView : public QWidget {
     // Which of labels() the last frame asked for drew: tick labels that would
     // cover another label are left out.
     const std::vector<bool>& labels_drawn() const { return labels_drawn_; }
+
+  signals:
+    // The surface's heights could not have their memory: the frame shows no
+    // surface until they can.
+    void heights_refused();
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -116,12 +120,10 @@ class SurfaceView : public QWidget {
     ScenePoint orbit_centre_, box_low_, box_high_;
     ViewerParameters params_;
     bool has_scene_ = false;
-    int depth_ = 0, bins_ = 0;  // of the history last handed over
     OrbitCamera camera_;
     QPoint last_mouse_;
 
     SurfaceState state_;
-    bool exposed_ = false;
     std::uint64_t frames_shown_ = 0;
     SurfaceWindow* window_ = nullptr;
     QWidget* container_ = nullptr;
