@@ -23,6 +23,10 @@ void Ui_MainWindow::build_plot_pages() {
     cursor = new CursorReadout(PlotView, this, &waterfall, this);
     trace = new SpectrumTrace(PlotView, this, &waterfall, this);
     level_menu = new LevelMenu(PlotView, &waterfall, this);
+    // Its colours are made when it paints: the warning waits for the paint to end.
+    QObject::connect(
+        PlotView, &WaterfallPlot::colours_refused, PlotView, [this] { view_memory_short(); },
+        Qt::QueuedConnection);
 
     threeDWidget = new SurfaceView(stackedWidget);
     stackedWidget->addWidget(threeDWidget);

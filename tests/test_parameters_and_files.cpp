@@ -369,7 +369,8 @@ class TestParametersAndFiles : public QObject {
         ui.waterfall.push_row(std::vector<double>(64, 3.0));
         ui.redraw();
         // Room for this history and its copies, not for one four times as deep.
-        const RefusedBuffers refuse([](std::size_t bytes) { return bytes > 100 * 64 * 8; });
+        const RefusedBuffers refuse(
+            [](std::size_t bytes) { return bytes >= 400 * 64 * sizeof(float); });
         f.expect_warning();
         if (from_file) {
             ui.ask_open_file_name = [] { return QStringLiteral("deep.csv"); };
@@ -388,9 +389,20 @@ class TestParametersAndFiles : public QObject {
         QCOMPARE(f.program->options().depth_edit->text(), from_file ? "100" : "400");
     }
 
-    // A view that cannot copy the history says so once and shows no data; the
-    // history is kept, and the view catches up once there is room.
+    // A view that cannot copy the history, or cannot colour its copy when it
+    // paints, says so once and shows no data; the history is kept, and the
+    // view catches up once there is room.
+    void view_without_memory_warns_once_data() {
+        QTest::addColumn<std::size_t>("refused");
+        QTest::addColumn<bool>("copy_refused");
+        // 200 rows of 64 bins: the float copy, then the colours at drawn
+        // size (64 columns, two guard rows; a colour and a float per cell).
+        QTest::newRow("float copy") << std::size_t(200 * 64 * sizeof(float)) << true;
+        QTest::newRow("colours") << std::size_t(202 * 64 * (sizeof(QRgb) + sizeof(float))) << false;
+    }
     void view_without_memory_warns_once() {
+        QFETCH(std::size_t, refused);
+        QFETCH(bool, copy_refused);
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
@@ -399,24 +411,27 @@ class TestParametersAndFiles : public QObject {
         ui.redraw();
         QCOMPARE(ui.PlotView->image()->depth(), 100);
         {
-            // The history of 200 rows fits; the image's float copy of it does not.
-            const RefusedBuffers refuse(
-                [](std::size_t bytes) { return bytes == 200 * 64 * sizeof(float); });
+            // The history of 200 rows fits; the view's buffer does not.
+            const RefusedBuffers refuse([refused](std::size_t bytes) { return bytes == refused; });
             press_ok(f, {"64", "200", "100", "250", "0", "25"});
             QCOMPARE(ui.waterfall.depth(), 200);
             WarningWatcher watcher;
             for (int i = 0; i < 3; ++i) {
                 ui.waterfall.push_row(std::vector<double>(64, 5.0));
                 ui.redraw();
+                ui.PlotView->flush_repaints();
+                QCOMPARE(ui.PlotView->image()->rows_coloured_last(), 0);
             }
             QTRY_COMPARE(watcher.titles, QStringList{"Not enough memory"});
             QTest::qWait(50);
             QCOMPARE(watcher.titles.size(), 1);
-            QCOMPARE(ui.PlotView->image()->depth(), 0);
+            QCOMPARE(ui.PlotView->image()->depth(), copy_refused ? 0 : 200);
             QCOMPARE(ui.waterfall.at(2, 0), 5.0);
         }
         ui.redraw();
+        ui.PlotView->flush_repaints();
         QCOMPARE(ui.PlotView->image()->depth(), 200);
+        QVERIFY(ui.PlotView->image()->rows_coloured_last() > 0);
     }
 
     // The 3D page makes its heights when it paints: when their memory cannot

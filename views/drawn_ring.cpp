@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
+
+#include "common/history_allocation.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,16 +61,37 @@ void DrawnRing::invalidate() {
     pending_.clear();
 }
 
-void DrawnRing::update(const std::vector<float>& values, int depth, int bins) {
+void DrawnRing::release() {
+    // Swapped with empty ones: clear() would keep the memory.
+    image_ = QImage();
+    drawn_ = std::vector<float>();
+    row_version_ = std::vector<std::uint32_t>();
+    index_ = std::vector<std::int32_t>();
+    pending_ = std::vector<int>();
+    depth_ = 0;
+    all_changed_ = true;
+}
+
+bool DrawnRing::update(const std::vector<float>& values, int depth, int bins) {
     const int w = columns();
     const bool reshape =
         depth != depth_ || image_.width() != std::max(w, 1) || image_.height() != depth + 2;
     if (reshape) {
+        // The old shape goes first, so the two never take memory together.
+        release();
+        const size_t cells = size_t(std::max(w, 1)) * size_t(depth + 2);
+        try {
+            history_allocation::check(cells * (sizeof(QRgb) + sizeof(float)));
+            image_ = QImage(std::max(w, 1), depth + 2, QImage::Format_RGB32);
+            if (image_.isNull()) throw std::bad_alloc();
+            image_.fill(no_value_);
+            drawn_.assign(size_t(depth) * size_t(w), 0.0f);
+            row_version_.assign(size_t(depth), 0);
+        } catch (const std::bad_alloc&) {
+            release();
+            return false;
+        }
         depth_ = depth;
-        image_ = QImage(std::max(w, 1), depth + 2, QImage::Format_RGB32);
-        image_.fill(no_value_);
-        drawn_.assign(size_t(depth) * size_t(w), 0.0f);
-        row_version_.assign(size_t(depth), 0);
     }
     if (reshape || columns_changed_ || colours_changed_) ++version_;
     if (reshape || columns_changed_ || all_changed_) {
@@ -82,6 +106,7 @@ void DrawnRing::update(const std::vector<float>& values, int depth, int bins) {
     }
     columns_changed_ = all_changed_ = colours_changed_ = false;
     pending_.clear();
+    return true;
 }
 
 const QRgb* DrawnRing::row(int p) {

@@ -33,8 +33,13 @@ class DrawnRing {
     void row_changed(int physical_row);
     void invalidate();  // every value changed
 
-    // Takes what changed in values (depth x bins, physical rows).
-    void update(const std::vector<float>& values, int depth, int bins);
+    // Takes what changed in values (depth x bins, physical rows). False when
+    // the colours of a ring of a new shape cannot be had (the same memory
+    // rule as the history's): the ring then holds nothing and tries again on
+    // the next call.
+    bool update(const std::vector<float>& values, int depth, int bins);
+    // Lets go of every row (the page is not shown).
+    void release();
     // Physical row p (image row p + 1) in the current colours.
     const QRgb* row(int p);
     // Every row in the current colours: for drawing from image().

@@ -19,7 +19,7 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
         depth_ = bins_ = 0;
         have_data_ = false;
         values_ = std::vector<float>();  // gives the memory back (= {} would keep it)
-        drawn_.invalidate();
+        drawn_.release();
         follower_.reset();
         return;
     }
@@ -52,7 +52,7 @@ void WaterfallImage::allocate(int depth, int bins) {
     values_ = std::vector<float>();
     depth_ = bins_ = 0;
     have_data_ = false;
-    drawn_.invalidate();
+    drawn_.release();
     const size_t cells = size_t(depth) * size_t(bins);
     try {
         history_allocation::check(cells * sizeof(float));
@@ -111,7 +111,10 @@ std::optional<WaterfallImage::Visible> WaterfallImage::prepare() {
     v.x1 = coordsToPixels(x_offset_ + v.col1, 0).x();
     drawn_.set_columns(v.col0, v.col1, int(std::fabs(std::round(v.x1) - std::round(v.x0))));
     drawn_.set_colours(lut_, low_, high_, no_value_);
-    drawn_.update(values_, depth_, bins_);
+    if (!drawn_.update(values_, depth_, bins_)) {
+        colours_refused_ = true;
+        return std::nullopt;
+    }
     return v;
 }
 

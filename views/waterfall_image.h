@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 #include <QVector>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "history/ring_follower.h"
@@ -52,6 +53,10 @@ class WaterfallImage : public QCPAbstractPlottable {
 
     int depth() const { return depth_; }
     int bins() const { return bins_; }
+
+    // True once after a draw that could not have the memory for its colours
+    // (and drew no data).
+    bool take_colours_refused() { return std::exchange(colours_refused_, false); }
 
     // Rows coloured by the last draw.
     int rows_coloured_last() const { return rows_coloured_last_; }
@@ -105,6 +110,7 @@ class WaterfallImage : public QCPAbstractPlottable {
     QRgb no_value_ = 0xff000000;
     int rows_coloured_last_ = 0;
     bool painted_elsewhere_ = false;
+    bool colours_refused_ = false;
 
     double x_offset_ = 0.0;
     bool smooth_ = false;

@@ -382,6 +382,7 @@ void WaterfallPlot::draw_view_image(const QRect& view) {
     if (!image_->draw_sharp(view_image_, view, mBackgroundBrush.color().rgb()))
         image_layer_->draw_region(view_image_, view, mBackgroundBrush);
     view_image_stale_ = false;
+    if (image_->take_colours_refused()) emit colours_refused();
 }
 
 // QCustomPlot's paint, except that the image comes from view_image_, opaque,

@@ -92,6 +92,11 @@ class WaterfallPlot : public QCustomPlot {
     // areas).
     void request_layer_repaint(QCPLayer* layer);
 
+  signals:
+    // A paint could not have the memory for the image's colours and showed
+    // no data (emitted after the paint).
+    void colours_refused();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
