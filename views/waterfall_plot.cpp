@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
@@ -20,6 +21,43 @@ namespace {
 const QColor dark_background(0, 0, 0);
 // How far into the view the axes draw (inward ticks), with room to spare.
 constexpr int edge = 8;
+// Qt's raster engine hands a blend through a clip that is not one rectangle
+// to its thread pool once it spans more than about 96 line pieces, and waits
+// for it; for what a paint blends here, waking those threads costs more than
+// the work (the trace case's paints spent most of their time in futex
+// wake-ups). A paint is therefore done one rectangle at a time, in bands of
+// fewer lines.
+constexpr int band_lines = 64;
+
+// The rectangles of region, cut into bands of at most lines lines.
+std::vector<QRect> bands_of(const QRegion& region, int lines) {
+    std::vector<QRect> bands;
+    for (const QRect& r : region)
+        for (int top = r.top(); top <= r.bottom(); top += lines)
+            bands.emplace_back(r.left(), top, r.width(), std::min(lines, r.bottom() - top + 1));
+    return bands;
+}
+
+// The pixmap of a layer's buffer, so that it can be drawn a band at a time:
+// the buffer itself only draws all of it.
+struct BufferPixmap : QCPPaintBufferPixmap {
+    static const QPixmap* of(const QCPAbstractPaintBuffer* buffer) {
+        const auto* b = dynamic_cast<const QCPPaintBufferPixmap*>(buffer);
+        return b ? &(b->*(&BufferPixmap::mBuffer)) : nullptr;
+    }
+};
+
+void draw_buffer(QCPPainter& painter, const QCPAbstractPaintBuffer* buffer, const QRect& band) {
+    const QPixmap* pixmap = BufferPixmap::of(buffer);
+    if (!pixmap) {
+        buffer->draw(&painter);
+        return;
+    }
+    const qreal dpr = pixmap->devicePixelRatio();
+    painter.drawPixmap(
+        band.topLeft(), *pixmap,
+        QRectF(band.left() * dpr, band.top() * dpr, band.width() * dpr, band.height() * dpr));
+}
 const QColor axis_colour(210, 210, 210);
 
 const QString x_text = QStringLiteral("Frequency Offset");
@@ -400,26 +438,38 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
     const bool only_view = view.contains(event->rect());
     const bool known_layers = only_view || known_layers_paint_;
     if (view_image_stale_) draw_view_image(view);
-    if (!only_view) {
-        if (mBackgroundBrush.style() != Qt::NoBrush) painter.fillRect(mViewport, mBackgroundBrush);
-        drawBackground(&painter);
-        for (qsizetype i = 0; i < image_buffer; ++i) mPaintBuffers[i]->draw(&painter);
-        // Layers above may have changed: look again at the next image paint.
-        if (!known_layers) draws_inside_view_.clear();
-    }
+    // Layers above may have changed: look again at the next image paint.
+    if (!only_view && !known_layers) draws_inside_view_.clear();
     if (known_layers && draws_inside_view_.size() != mPaintBuffers.size())
         find_layers_inside_view(image_buffer);
-    painter.drawImage(view.topLeft(), view_image_);
     // Layers that draw nothing inside the view away from its edges (where
     // the axes' ticks reach in) are blended only outside it and at its edges.
     const QRegion edges = QRegion(view).subtracted(view.adjusted(edge, edge, -edge, -edge));
     const QRegion outside_and_edges = event->region().subtracted(view) + edges;
-    for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
-        if (known_layers && !draws_inside_view_[i])
-            painter.setClipRegion(outside_and_edges);
-        else
-            painter.setClipping(false);
-        mPaintBuffers[i]->draw(&painter);
+    const qreal dpr = devicePixelRatioF();
+    const int rows = std::max(1, int(band_lines / dpr));
+    if (!only_view) drawBackground(&painter);
+    for (const QRect& band : bands_of(event->region(), rows)) {
+        if (!only_view) {
+            if (mBackgroundBrush.style() != Qt::NoBrush)
+                painter.fillRect(mViewport & band, mBackgroundBrush);
+            for (qsizetype i = 0; i < image_buffer; ++i)
+                draw_buffer(painter, mPaintBuffers[i].data(), band);
+        }
+        const QRect image_band = band & view;
+        if (!image_band.isEmpty())
+            painter.drawImage(image_band.topLeft(), view_image_,
+                              QRectF(QPointF(image_band.topLeft() - view.topLeft()) * dpr,
+                                     QSizeF(image_band.size()) * dpr));
+        const QRegion band_edges = outside_and_edges & band;
+        for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
+            if (known_layers && !draws_inside_view_[i]) {
+                for (const QRect& part : band_edges)
+                    draw_buffer(painter, mPaintBuffers[i].data(), part);
+            } else {
+                draw_buffer(painter, mPaintBuffers[i].data(), band);
+            }
+        }
     }
 }
 
