@@ -51,6 +51,8 @@ run_case "2D, N 4096, D 2000, 100/s" --page 2d --bins 4096 --depth 2000 --fps 10
 run_case "2D, N 1024, D 600, 500/s" --page 2d --bins 1024 --depth 600 --fps 500 "$@"
 run_case "2D, N 1024, D 600, 100/s, 3D page shown before" --page 2d --bins 1024 --depth 600 \
   --fps 100 --setup visit3d "$@"
+run_case "2D, N 4096, D 2000, 100/s, trace shown" --page 2d --bins 4096 --depth 2000 --fps 100 \
+  --setup trace "$@"
 run_case "3D, N 1024, D 600, 100/s" --page 3d --bins 1024 --depth 600 --fps 100 "$@"
 run_case "3D, N 4096, D 2000, 100/s" --page 3d --bins 4096 --depth 2000 --fps 100 "$@"
 echo
