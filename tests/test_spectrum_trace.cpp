@@ -348,6 +348,39 @@ class TestSpectrumTrace : public QObject {
         QCOMPARE(ui.trace->markers().count(), 0);
     }
 
+    // A new row repaints the trace panel from what lies under and over its
+    // layer, composed once for its area: the screen must show what a repaint
+    // of every layer shows.
+    void row_paint_matches_full_repaint() {
+        Started s;
+        Ui_MainWindow& ui = *s.ui;
+        WaterfallPlot* plot = ui.PlotView;
+        ui.trace->max_hold_action->trigger();
+        s.receive(peaked_row(1024, 300, 700));
+        s.settle();
+        for (int i = 1; i <= 3; ++i) {
+            s.receive(peaked_row(1024, 300 + 40 * i, 700 - 30 * i));
+            plot->flush_repaints();
+        }
+        QWidget& window = s.fixture.program->window();
+        const auto shot = [&] {
+            const QPoint at = plot->mapTo(&window, QPoint(0, 0));
+            return window.screen()
+                ->grabWindow(window.winId(), at.x(), at.y(), plot->width(), plot->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage rows = shot();
+        plot->replot();
+        const QImage full = shot();
+        QCOMPARE(rows.size(), plot->size() * plot->devicePixelRatio());
+        QVERIFY(pixels_of(rows, TracePlottable::colour(TracePlottable::max_hold).rgb()) > 0);
+        int differing = 0;
+        for (int y = 0; y < rows.height(); ++y)
+            for (int x = 0; x < rows.width(); ++x) differing += rows.pixel(x, y) != full.pixel(x, y);
+        QCOMPARE(differing, 0);
+    }
+
     void export_includes_the_trace() {
         Started s;
         Ui_MainWindow& ui = *s.ui;

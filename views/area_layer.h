@@ -16,6 +16,9 @@ class AreaLayer : public QCPLayer {
     // draws in, for the caller to repaint; empty when the layer has no buffer
     // yet (before the first full replot).
     QRegion redraw_buffer();
+    QSharedPointer<QCPAbstractPaintBuffer> paint_buffer() const {
+        return mPaintBuffer.toStrongRef();
+    }
 
   private:
     QList<QPointer<QCPLayoutElement>> areas_;

@@ -7,6 +7,7 @@
 
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
+#include "views/area_composite.h"
 #include "views/area_layer.h"
 #include "views/axis_units.h"
 #include "views/bar_handles.h"
@@ -29,35 +30,6 @@ constexpr int edge = 8;
 // fewer lines.
 constexpr int band_lines = 64;
 
-// The rectangles of region, cut into bands of at most lines lines.
-std::vector<QRect> bands_of(const QRegion& region, int lines) {
-    std::vector<QRect> bands;
-    for (const QRect& r : region)
-        for (int top = r.top(); top <= r.bottom(); top += lines)
-            bands.emplace_back(r.left(), top, r.width(), std::min(lines, r.bottom() - top + 1));
-    return bands;
-}
-
-// The pixmap of a layer's buffer, so that it can be drawn a band at a time:
-// the buffer itself only draws all of it.
-struct BufferPixmap : QCPPaintBufferPixmap {
-    static const QPixmap* of(const QCPAbstractPaintBuffer* buffer) {
-        const auto* b = dynamic_cast<const QCPPaintBufferPixmap*>(buffer);
-        return b ? &(b->*(&BufferPixmap::mBuffer)) : nullptr;
-    }
-};
-
-void draw_buffer(QCPPainter& painter, const QCPAbstractPaintBuffer* buffer, const QRect& band) {
-    const QPixmap* pixmap = BufferPixmap::of(buffer);
-    if (!pixmap) {
-        buffer->draw(&painter);
-        return;
-    }
-    const qreal dpr = pixmap->devicePixelRatio();
-    painter.drawPixmap(
-        band.topLeft(), *pixmap,
-        QRectF(band.left() * dpr, band.top() * dpr, band.width() * dpr, band.height() * dpr));
-}
 const QColor axis_colour(210, 210, 210);
 
 const QString x_text = QStringLiteral("Frequency Offset");
@@ -145,6 +117,7 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
         painted_once_ = true;
         view_image_stale_ = true;
         draws_inside_view_.clear();
+        area_composite_.invalidate();
     });
     set_colormap(QStringLiteral("viridis"));
 }
@@ -373,6 +346,9 @@ void WaterfallPlot::paint_pending_layers() {
     // Everything that changed goes to the screen in one paint, painted at
     // once, so that the scheduler sees its cost.
     QRegion region;
+    QRegion area;
+    qsizetype area_buffer = -1;
+    int areas = 0;
     for (const auto& l : layers) {
         if (l == image_layer_) {
             const QRect view = view_pixels();
@@ -385,12 +361,26 @@ void WaterfallPlot::paint_pending_layers() {
                 return;
             }
             region += drawn;
+            area += drawn;
+            area_buffer = mPaintBuffers.indexOf(area_layer->paint_buffer());
+            ++areas;
         } else if (l) {
             l->replot();
             draws_inside_view_.clear();
+            area_composite_.invalidate();
         }
     }
     if (region.isEmpty()) return;
+    // One area layer outside the view: what lies under and over it is
+    // composed once and reused while no other buffer changes.
+    const qsizetype image_buffer = mPaintBuffers.indexOf(image_layer_->paint_buffer());
+    if (areas == 1 && area_buffer >= 0 && image_buffer >= 0 && !area.intersects(view_pixels()) &&
+        mBackgroundBrush.style() != Qt::NoBrush) {
+        const qreal dpr = devicePixelRatioF();
+        area_composite_.prepare(
+            mPaintBuffers, area_buffer, image_buffer, area, (QSizeF(size()) * dpr).toSize(), dpr,
+            [this](QCPPainter& p, const QRect& r) { p.fillRect(mViewport & r, mBackgroundBrush); });
+    }
     // Only the image and layers that keep to their own areas changed: the
     // layers above the view still draw where they did.
     known_layers_paint_ = true;
@@ -450,11 +440,15 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
     const int rows = std::max(1, int(band_lines / dpr));
     if (!only_view) drawBackground(&painter);
     for (const QRect& band : bands_of(event->region(), rows)) {
+        if (known_layers_paint_ && !band.intersects(view) && area_composite_.holds(band)) {
+            area_composite_.paint(painter, band);
+            continue;
+        }
         if (!only_view) {
             if (mBackgroundBrush.style() != Qt::NoBrush)
                 painter.fillRect(mViewport & band, mBackgroundBrush);
             for (qsizetype i = 0; i < image_buffer; ++i)
-                draw_buffer(painter, mPaintBuffers[i].data(), band);
+                draw_buffer_part(painter, mPaintBuffers[i].data(), band);
         }
         const QRect image_band = band & view;
         if (!image_band.isEmpty())
@@ -465,9 +459,9 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
         for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
             if (known_layers && !draws_inside_view_[i]) {
                 for (const QRect& part : band_edges)
-                    draw_buffer(painter, mPaintBuffers[i].data(), part);
+                    draw_buffer_part(painter, mPaintBuffers[i].data(), part);
             } else {
-                draw_buffer(painter, mPaintBuffers[i].data(), band);
+                draw_buffer_part(painter, mPaintBuffers[i].data(), band);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 #include <QPointer>
 
+#include "views/area_composite.h"
 #include "views/crop_range.h"
 
 class ImageLayer;
@@ -139,6 +140,7 @@ class WaterfallPlot : public QCustomPlot {
     // The paint under way shows only the image and layers that keep to
     // their own areas (see paint_pending_layers).
     bool known_layers_paint_ = false;
+    AreaComposite area_composite_;
     bool painted_once_ = false;
     bool clamping_ = false;
     bool hold_bar_levels_ = false;

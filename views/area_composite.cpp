@@ -1,0 +1,89 @@
+#include "views/area_composite.h"
+
+#include <algorithm>
+
+namespace {
+// The pixmap of a layer's buffer, so that a part of it can be drawn: the
+// buffer itself only draws all of it.
+struct BufferPixmap : QCPPaintBufferPixmap {
+    static const QPixmap* of(const QCPAbstractPaintBuffer* buffer) {
+        const auto* b = dynamic_cast<const QCPPaintBufferPixmap*>(buffer);
+        return b ? &(b->*(&BufferPixmap::mBuffer)) : nullptr;
+    }
+};
+
+QRectF device_rect(const QRect& r, qreal dpr) {
+    return QRectF(r.left() * dpr, r.top() * dpr, r.width() * dpr, r.height() * dpr);
+}
+}  // namespace
+
+void draw_buffer_part(QCPPainter& painter, const QCPAbstractPaintBuffer* buffer,
+                      const QRect& band) {
+    const QPixmap* pixmap = BufferPixmap::of(buffer);
+    if (pixmap) {
+        painter.drawPixmap(band.topLeft(), *pixmap, device_rect(band, pixmap->devicePixelRatio()));
+        return;
+    }
+    // Another kind of buffer draws all of itself: clipped to the band.
+    painter.save();
+    painter.setClipRect(band, Qt::IntersectClip);
+    buffer->draw(&painter);
+    painter.restore();
+}
+
+std::vector<QRect> bands_of(const QRegion& region, int lines) {
+    std::vector<QRect> bands;
+    for (const QRect& r : region)
+        for (int top = r.top(); top <= r.bottom(); top += lines)
+            bands.emplace_back(r.left(), top, r.width(), std::min(lines, r.bottom() - top + 1));
+    return bands;
+}
+
+void AreaComposite::prepare(const Buffers& buffers, qsizetype at, qsizetype skip,
+                            const QRegion& region, QSize device_size, qreal dpr,
+                            const Background& background) {
+    const QCPAbstractPaintBuffer* own = buffers.value(at).data();
+    if (own && own == own_ && !own_ref_.isNull() && at == at_ && region == region_ &&
+        under_.size() == device_size && under_.devicePixelRatio() == dpr)
+        return;
+    own_ = nullptr;
+    if (!own || region.isEmpty()) return;
+    if (under_.size() != device_size) {
+        under_ = QImage(device_size, QImage::Format_RGB32);
+        over_ = QImage(device_size, QImage::Format_ARGB32_Premultiplied);
+        if (under_.isNull() || over_.isNull()) return;
+    }
+    under_.setDevicePixelRatio(dpr);
+    over_.setDevicePixelRatio(dpr);
+    {
+        QCPPainter under(&under_);
+        QCPPainter over(&over_);
+        over.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : region) {
+            over.fillRect(r, Qt::transparent);
+            background(under, r);
+        }
+        over.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const QRect& r : region) {
+            for (qsizetype i = 0; i < at; ++i)
+                if (i != skip) draw_buffer_part(under, buffers[i].data(), r);
+            for (qsizetype i = at + 1; i < buffers.size(); ++i)
+                draw_buffer_part(over, buffers[i].data(), r);
+        }
+    }
+    own_ = own;
+    own_ref_ = buffers[at];
+    at_ = at;
+    region_ = region;
+}
+
+bool AreaComposite::holds(const QRect& band) const {
+    return own_ && !own_ref_.isNull() && QRegion(band).subtracted(region_).isEmpty();
+}
+
+void AreaComposite::paint(QCPPainter& painter, const QRect& band) const {
+    const QRectF source = device_rect(band, under_.devicePixelRatio());
+    painter.drawImage(band.topLeft(), under_, source);
+    draw_buffer_part(painter, own_, band);
+    painter.drawImage(band.topLeft(), over_, source);
+}
