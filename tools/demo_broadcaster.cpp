@@ -11,6 +11,7 @@ DemoBroadcaster::DemoBroadcaster(int bins, double frames_per_second, int max_pen
                                  QObject* parent)
     : QObject(parent),
       spectrum_(bins, frames_per_second),
+      frames_per_second_(frames_per_second > 0 ? frames_per_second : 10.0),
       max_pending_bytes_(qint64(std::max(max_pending_frames, 1)) * (spectrum_.bins() + 1)),
       server_(new QTcpServer(this)) {
     timer_.setTimerType(Qt::PreciseTimer);
@@ -36,6 +37,8 @@ quint16 DemoBroadcaster::port() const {
 }
 
 void DemoBroadcaster::start() {
+    clock_.start();
+    frames_made_ = 0;
     timer_.start();
 }
 
@@ -98,10 +101,20 @@ void DemoBroadcaster::check_finished() {
 }
 
 void DemoBroadcaster::send_frame() {
-    const auto& frame = spectrum_.next_frame();
-    // A real copy, shared by all clients: a socket may keep a reference to the
-    // array in its write queue, so it must not alias the generator's buffer.
-    broadcast(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));
+    // The frames due by the clock, not one per tick: Qt delivers a late tick
+    // once, however many fell due, and a whole millisecond interval cannot
+    // hold every rate, so counting ticks would send fewer frames than asked
+    // (490 of 500 per second here). After a stall of more than a second the
+    // older frames are given up rather than sent in one burst.
+    const auto due = qint64(double(clock_.nsecsElapsed()) * frames_per_second_ / 1e9);
+    const qint64 burst = std::max<qint64>(1, qint64(std::ceil(frames_per_second_)));
+    if (due - frames_made_ > burst) frames_made_ = due - burst;
+    for (; frames_made_ < due; ++frames_made_) {
+        const auto& frame = spectrum_.next_frame();
+        // A real copy, shared by all clients: a socket may keep a reference to
+        // the array in its write queue, so it must not alias the generator's buffer.
+        broadcast(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));
+    }
 }
 
 void DemoBroadcaster::broadcast(const QByteArray& bytes) {

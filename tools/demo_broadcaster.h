@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -55,6 +56,9 @@ class DemoBroadcaster : public QObject {
     void check_finished();
 
     DemoSpectrum spectrum_;
+    double frames_per_second_;
+    QElapsedTimer clock_;  // since start()
+    qint64 frames_made_ = 0;
     qint64 max_pending_bytes_;
     QTcpServer* server_;
     QTimer timer_;
