@@ -42,11 +42,11 @@ std::vector<QRect> bands_of(const QRegion& region, int lines) {
 void AreaComposite::prepare(const Buffers& buffers, qsizetype at, qsizetype skip,
                             const QRegion& region, QSize device_size, qreal dpr,
                             const Background& background) {
-    const QCPAbstractPaintBuffer* own = buffers.value(at).data();
-    if (own && own == own_ && !own_ref_.isNull() && at == at_ && region == region_ &&
-        under_.size() == device_size && under_.devicePixelRatio() == dpr)
+    const QSharedPointer<QCPAbstractPaintBuffer> own = buffers.value(at);
+    if (own && own == own_ && at == at_ && region == region_ && under_.size() == device_size &&
+        under_.devicePixelRatio() == dpr)
         return;
-    own_ = nullptr;
+    own_.clear();
     if (!own || region.isEmpty()) return;
     if (under_.size() != device_size) {
         under_ = QImage(device_size, QImage::Format_RGB32);
@@ -72,18 +72,17 @@ void AreaComposite::prepare(const Buffers& buffers, qsizetype at, qsizetype skip
         }
     }
     own_ = own;
-    own_ref_ = buffers[at];
     at_ = at;
     region_ = region;
 }
 
 bool AreaComposite::holds(const QRect& band) const {
-    return own_ && !own_ref_.isNull() && QRegion(band).subtracted(region_).isEmpty();
+    return !own_.isNull() && QRegion(band).subtracted(region_).isEmpty();
 }
 
 void AreaComposite::paint(QCPPainter& painter, const QRect& band) const {
     const QRectF source = device_rect(band, under_.devicePixelRatio());
     painter.drawImage(band.topLeft(), under_, source);
-    draw_buffer_part(painter, own_, band);
+    draw_buffer_part(painter, own_.toStrongRef().data(), band);
     painter.drawImage(band.topLeft(), over_, source);
 }

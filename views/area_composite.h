@@ -22,7 +22,7 @@ class AreaComposite {
     // Fills the background of a part of the widget, as the plot's paint does.
     using Background = std::function<void(QCPPainter&, const QRect&)>;
 
-    void invalidate() { own_ = nullptr; }
+    void invalidate() { own_.clear(); }
 
     // Composes, inside region, the background and the buffers under
     // buffers[at] (leaving out buffers[skip], which the plot shows from a
@@ -35,8 +35,7 @@ class AreaComposite {
     void paint(QCPPainter& painter, const QRect& band) const;
 
   private:
-    const QCPAbstractPaintBuffer* own_ = nullptr;
-    QWeakPointer<QCPAbstractPaintBuffer> own_ref_;
+    QWeakPointer<QCPAbstractPaintBuffer> own_;  // the layer's buffer; none: nothing composed
     qsizetype at_ = -1;
     QRegion region_;
     QImage under_, over_;

@@ -58,7 +58,7 @@ bool SurfacePainter::prepare(const SurfaceFrame& frame, SurfaceState& state) {
         state.labels_changed = false;
     }
     const WaterfallBuffer* h = state.history;
-    const int depth = h ? h->depth() : 0, bins = h ? h->bins() : 0;
+    const int depth = state.depth(), bins = state.bins();
     if (depth != mesh_depth_ || bins != mesh_bins_ || frame.row_step != mesh_row_step_ ||
         frame.column_step != mesh_column_step_) {
         const auto rows = sample_positions(depth, frame.row_step);

@@ -4,11 +4,10 @@
 #include <QSize>
 #include <vector>
 
+#include "history/waterfall_buffer.h"
 #include "views/height_fit.h"
 #include "views/label_atlas.h"
 #include "views/scene_geometry.h"
-
-class WaterfallBuffer;
 
 // What one frame of the 3D view needs besides the heights.
 struct SurfaceFrame {
@@ -27,6 +26,8 @@ struct SurfaceFrame {
 // says it changed since the painter last took it.
 struct SurfaceState {
     const WaterfallBuffer* history = nullptr;
+    int depth() const { return history ? history->depth() : 0; }
+    int bins() const { return history ? history->bins() : 0; }
     std::vector<SceneSegment> lines;
     bool lines_changed = true;
     LabelAtlas labels;

@@ -260,8 +260,7 @@ SurfaceFrame SurfaceView::make_frame() const {
     f.has_scene = has_scene_;
     f.fit = fit_;
     f.labels_shown = visible_labels();
-    const WaterfallBuffer* h = state_.history;
-    const int depth = h ? h->depth() : 0, bins = h ? h->bins() : 0;
+    const int depth = state_.depth(), bins = state_.bins();
     // About one sample per three pixels along the surface's edges on screen
     // (and no more than the widget holds): each vertex takes the largest
     // value of the cells it stands for, so nothing narrow is lost, while a
@@ -289,9 +288,8 @@ SurfaceFrame SurfaceView::make_frame() const {
 
 QSize SurfaceView::mesh_size() const {
     const SurfaceFrame f = make_frame();
-    const WaterfallBuffer* h = state_.history;
-    return {int(sample_positions(h ? h->bins() : 0, f.column_step).size()),
-            int(sample_positions(h ? h->depth() : 0, f.row_step).size())};
+    return {int(sample_positions(state_.bins(), f.column_step).size()),
+            int(sample_positions(state_.depth(), f.row_step).size())};
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent* e) {

@@ -377,9 +377,9 @@ void WaterfallPlot::paint_pending_layers() {
     if (areas == 1 && area_buffer >= 0 && image_buffer >= 0 && !area.intersects(view_pixels()) &&
         mBackgroundBrush.style() != Qt::NoBrush) {
         const qreal dpr = devicePixelRatioF();
-        area_composite_.prepare(
-            mPaintBuffers, area_buffer, image_buffer, area, (QSizeF(size()) * dpr).toSize(), dpr,
-            [this](QCPPainter& p, const QRect& r) { p.fillRect(mViewport & r, mBackgroundBrush); });
+        area_composite_.prepare(mPaintBuffers, area_buffer, image_buffer, area,
+                                (QSizeF(size()) * dpr).toSize(), dpr,
+                                [this](QCPPainter& p, const QRect& r) { paint_background(p, r); });
     }
     // Only the image and layers that keep to their own areas changed: the
     // layers above the view still draw where they did.
@@ -438,15 +438,13 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
     const QRegion outside_and_edges = event->region().subtracted(view) + edges;
     const qreal dpr = devicePixelRatioF();
     const int rows = std::max(1, int(band_lines / dpr));
-    if (!only_view) drawBackground(&painter);
     for (const QRect& band : bands_of(event->region(), rows)) {
         if (known_layers_paint_ && !band.intersects(view) && area_composite_.holds(band)) {
             area_composite_.paint(painter, band);
             continue;
         }
         if (!only_view) {
-            if (mBackgroundBrush.style() != Qt::NoBrush)
-                painter.fillRect(mViewport & band, mBackgroundBrush);
+            paint_background(painter, band);
             for (qsizetype i = 0; i < image_buffer; ++i)
                 draw_buffer_part(painter, mPaintBuffers[i].data(), band);
         }
@@ -465,6 +463,16 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
             }
         }
     }
+}
+
+void WaterfallPlot::paint_background(QCPPainter& painter, const QRect& part) {
+    if (mBackgroundBrush.style() != Qt::NoBrush)
+        painter.fillRect(mViewport & part, mBackgroundBrush);
+    if (mBackgroundPixmap.isNull()) return;
+    painter.save();
+    painter.setClipRect(part, Qt::IntersectClip);
+    drawBackground(&painter);
+    painter.restore();
 }
 
 void WaterfallPlot::find_layers_inside_view(qsizetype image_buffer) {

@@ -120,6 +120,8 @@ class WaterfallPlot : public QCustomPlot {
     QRect view_pixels() const;  // the view with a pixel's margin
     void draw_view_image(const QRect& view);
     void find_layers_inside_view(qsizetype image_buffer);
+    // The plot's background (brush, then pixmap) over part of the widget.
+    void paint_background(QCPPainter& painter, const QRect& part);
     void apply_antialiasing();
 
     WaterfallImage* image_ = nullptr;
