@@ -76,7 +76,6 @@ class TestDrawnRing : public QObject {
         ring.update(values, depth, bins);
         QCOMPARE(ring.take_coloured_count(), 1);
         QCOMPARE(qBlue(ring.row(2)[10]), 7);
-        QCOMPARE(qBlue(ring.image().pixel(10, 3)), 7);  // image row p + 1
         QCOMPARE(qBlue(ring.row(1)[10]), ring.source_column(10));
 
         ring.set_colours(numbered_lut(), 0, 510, no_value);  // half the colours
@@ -89,31 +88,8 @@ class TestDrawnRing : public QObject {
 
         ring.set_columns(0, 16, 32);  // zoomed in: every column
         ring.update(values, depth, bins);
-        QCOMPARE(ring.image().width(), 16);
+        QCOMPARE(ring.columns(), 16);
         QCOMPARE(qBlue(ring.row(4)[5]), 3);
-    }
-
-    // The guard rows repeat the last physical row above the first and the
-    // first below the last, whichever changes.
-    void guard_rows_mirror_the_ends() {
-        const int depth = 4, bins = 3;
-        std::vector<float> values(size_t(depth) * bins);
-        for (int p = 0; p < depth; ++p) std::fill_n(values.begin() + p * bins, bins, 10.0f * p);
-        DrawnRing ring;
-        ring.set_columns(0, bins, 3);
-        ring.set_colours(numbered_lut(), 0, 255, no_value);
-        ring.update(values, depth, bins);
-        ring.colour_all();
-        QCOMPARE(ring.image().height(), depth + 2);
-        QCOMPARE(qBlue(ring.image().pixel(1, 0)), 30);
-        QCOMPARE(qBlue(ring.image().pixel(1, depth + 1)), 0);
-        std::fill_n(values.begin(), bins, 50.0f);
-        std::fill_n(values.begin() + 3 * bins, bins, 60.0f);
-        ring.row_changed(0);
-        ring.row_changed(3);
-        ring.update(values, depth, bins);
-        QCOMPARE(qBlue(ring.image().pixel(1, 0)), 60);
-        QCOMPARE(qBlue(ring.image().pixel(1, depth + 1)), 50);
     }
 
     // Levels map a value to its table entry; an infinite value takes the end

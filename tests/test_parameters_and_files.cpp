@@ -396,9 +396,9 @@ class TestParametersAndFiles : public QObject {
         QTest::addColumn<std::size_t>("refused");
         QTest::addColumn<bool>("copy_refused");
         // 200 rows of 64 bins: the float copy, then the colours at drawn
-        // size (64 columns, two guard rows; a colour and a float per cell).
+        // size (64 columns; a colour and a float per cell).
         QTest::newRow("float copy") << std::size_t(200 * 64 * sizeof(float)) << true;
-        QTest::newRow("colours") << std::size_t(202 * 64 * (sizeof(QRgb) + sizeof(float))) << false;
+        QTest::newRow("colours") << std::size_t(200 * 64 * (sizeof(QRgb) + sizeof(float))) << false;
     }
     void view_without_memory_warns_once() {
         QFETCH(std::size_t, refused);
@@ -410,11 +410,11 @@ class TestParametersAndFiles : public QObject {
         ui.waterfall.push_row(std::vector<double>(64, 3.0));
         ui.redraw();
         QCOMPARE(ui.PlotView->image()->depth(), 100);
+        // The history of 200 rows fits; the view's buffer does not.
+        press_ok(f, {"64", "200", "100", "250", "0", "25"});
+        QCOMPARE(ui.waterfall.depth(), 200);
         {
-            // The history of 200 rows fits; the view's buffer does not.
             const RefusedBuffers refuse([refused](std::size_t bytes) { return bytes == refused; });
-            press_ok(f, {"64", "200", "100", "250", "0", "25"});
-            QCOMPARE(ui.waterfall.depth(), 200);
             WarningWatcher watcher;
             for (int i = 0; i < 3; ++i) {
                 ui.waterfall.push_row(std::vector<double>(64, 5.0));

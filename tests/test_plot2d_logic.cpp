@@ -6,6 +6,7 @@
 #include "history/waterfall_buffer.h"
 #include "views/axis_units.h"
 #include "views/crop_range.h"
+#include "views/pixel_soften.h"
 #include "views/rate_gate.h"
 #include "views/readout_text.h"
 
@@ -34,6 +35,46 @@ QString expected_readout(const QString& f, const QString& t, const QString& a) {
 class TestPlot2dLogic : public QObject {
     Q_OBJECT
   private slots:
+    // Interpolation's blur, on grey levels (the same in every channel):
+    // a row of pixels softened across, one row high, so down changes nothing.
+    void soften_pixels_across_data() {
+        QTest::addColumn<QList<int>>("in");
+        QTest::addColumn<QList<int>>("out");
+        QTest::newRow("a run of three keeps its middle")
+            << QList<int>{0, 0, 200, 200, 200, 0, 0} << QList<int>{0, 50, 150, 200, 150, 50, 0};
+        QTest::newRow("one pixel spreads 1 2 1")
+            << QList<int>{0, 0, 255, 0, 0} << QList<int>{0, 64, 128, 64, 0};
+        QTest::newRow("edges repeat outwards") << QList<int>{100, 20} << QList<int>{80, 40};
+        QTest::newRow("one pixel") << QList<int>{77} << QList<int>{77};
+        QTest::newRow("flat") << QList<int>{9, 9, 9, 9} << QList<int>{9, 9, 9, 9};
+    }
+    void soften_pixels_across() {
+        QFETCH(QList<int>, in);
+        QFETCH(QList<int>, out);
+        std::vector<std::uint32_t> px;
+        for (int g : in) px.push_back(0xff000000u | std::uint32_t(g) * 0x010101u);
+        soften_pixels(px.data(), int(px.size()), 1, std::ptrdiff_t(px.size()));
+        QList<int> got;
+        for (std::uint32_t p : px) {
+            QCOMPARE(p >> 24, 0xffu);
+            QCOMPARE((p >> 16) & 0xff, p & 0xff);
+            QCOMPARE((p >> 8) & 0xff, p & 0xff);
+            got << int(p & 0xff);
+        }
+        QCOMPARE(got, out);
+    }
+
+    // Down as across: a single bright pixel in a 3 x 3 image becomes the
+    // product of the two 1 2 1 weights, and the channels stay apart.
+    void soften_pixels_down_and_channels() {
+        std::vector<std::uint32_t> px(9, 0xff000000u);
+        px[4] = 0xffff8010u;  // red 255, green 128, blue 16
+        soften_pixels(px.data(), 3, 3, 3);
+        QCOMPARE(px[4], 0xff402004u);  // / 4 across, / 4 down, rounded each time
+        QCOMPARE(px[0] & 0xff0000u, 0x100000u);
+        QCOMPARE(px[1] & 0xff0000u, 0x200000u);
+    }
+
     void crop_data() {
         QTest::addColumn<int>("period");
         QTest::addColumn<QStringList>("fields");

@@ -371,8 +371,8 @@ class TestSpectrumTrace : public QObject {
                 .convertToFormat(QImage::Format_RGB32);
         };
         const QImage rows = shot();
-        plot->replot();
-        const QImage full = shot();
+        // A fresh render, every layer and the image drawn anew.
+        const QImage full = plot->render_to_image().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(rows.size(), plot->size() * plot->devicePixelRatio());
         QVERIFY(pixels_of(rows, TracePlottable::colour(TracePlottable::max_hold).rgb()) > 0);
         int differing = 0;

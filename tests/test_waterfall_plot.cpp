@@ -582,6 +582,8 @@ class TestWaterfallPlot : public QObject {
         QCOMPARE(pixel_at(0.5, 6), qRgb(0, 0, 0));
     }
 
+    // Interpolation softens the cells' edges by about a pixel; the inside of
+    // a cell larger than a few pixels keeps its own colour.
     void interpolation_softens_cell_edges() {
         WaterfallPlot plot;
         plot.setup_page(params(1000, 2, 2, 9600), QStringLiteral("grayscale"));
@@ -592,18 +594,49 @@ class TestWaterfallPlot : public QObject {
         h.push_row(std::vector<double>{0, 255});
         plot.update_image(h);
         plot.attach_colorbar();
-        // A pixel just left of the edge between the black and the white column.
-        const QPoint near_edge(int(plot.xAxis->coordToPixel(-0.1)),
-                               int(plot.yAxis->coordToPixel(1.0)));
-        const int sharp = qGray(plot.render_to_image().pixel(near_edge));
+        // The pixels whose centres lie just left of the edge between the
+        // black and the white column, and three pixels further left.
+        const int x = int(std::ceil(plot.xAxis->coordToPixel(0.0) - 0.5)) - 1;
+        const int y = int(plot.yAxis->coordToPixel(1.0));
+        const auto grey = [&](int px) { return qGray(plot.render_to_image().pixel(px, y)); };
+        QCOMPARE(grey(x), 0);
+        QCOMPARE(grey(x + 1), 255);
         plot.set_interpolation(true);
         QVERIFY(plot.interpolation());
-        const int soft = qGray(plot.render_to_image().pixel(near_edge));
+        QVERIFY2(grey(x) > 10 && grey(x) < 245, qPrintable(QString::number(grey(x))));
+        QVERIFY2(grey(x + 1) > 10 && grey(x + 1) < 245, qPrintable(QString::number(grey(x + 1))));
+        QCOMPARE(grey(x - 3), 0);
+        QCOMPARE(grey(x + 4), 255);
         plot.set_interpolation(false);
-        const int sharp_again = qGray(plot.render_to_image().pixel(near_edge));
-        QCOMPARE(sharp, 0);
-        QVERIFY2(soft > 10 && soft < 245, qPrintable(QString::number(soft)));
-        QCOMPARE(sharp_again, 0);
+        QCOMPARE(grey(x), 0);
+    }
+
+    // A small history on a full plot: smoothed, every cell still shows its
+    // own colour in its middle (no gradient across whole cells).
+    void interpolation_keeps_large_cells() {
+        WaterfallPlot plot;
+        plot.setup_page(params(1000, 16, 12, 9600), QStringLiteral("viridis"));
+        plot.set_colorbar_levels(0, 255);
+        show(plot);
+        WaterfallBuffer h(12, 16);
+        std::vector<double> row(16);
+        for (int r = 0; r < 12; ++r) {
+            for (int c = 0; c < 16; ++c) row[size_t(c)] = r * 16 + c;
+            h.set_row(r, row);
+        }
+        plot.update_image(h);
+        plot.attach_colorbar();
+        plot.set_interpolation(true);
+        const auto lut = lut_of("viridis");
+        const QImage img = plot.render_to_image();
+        for (int r = 0; r < 12; ++r)
+            for (int c = 0; c < 16; ++c)
+                for (double f : {0.25, 0.5, 0.75}) {
+                    const QPoint at(int(plot.xAxis->coordToPixel(plot.image_x_offset() + c + f)),
+                                    int(plot.yAxis->coordToPixel(r + f)));
+                    QVERIFY2((img.pixel(at) | 0xff000000u) == lut[r * 16 + c],
+                             qPrintable(QStringLiteral("cell %1,%2 at %3").arg(r).arg(c).arg(f)));
+                }
     }
 
     // The ring is drawn in two pieces where it wraps; zoomed in on that

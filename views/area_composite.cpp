@@ -39,22 +39,34 @@ std::vector<QRect> bands_of(const QRegion& region, int lines) {
     return bands;
 }
 
+qint64 buffer_stamp(const QCPAbstractPaintBuffer* buffer) {
+    const QPixmap* pixmap = buffer ? BufferPixmap::of(buffer) : nullptr;
+    return pixmap ? pixmap->cacheKey() : 0;
+}
+
+std::vector<qint64> AreaComposite::stamps(const Buffers& buffers) const {
+    std::vector<qint64> s(size_t(buffers.size()), 0);
+    for (qsizetype i = 0; i < buffers.size(); ++i)
+        if (i != at_ && i != skip_) s[size_t(i)] = buffer_stamp(buffers[i].data());
+    return s;
+}
+
 void AreaComposite::prepare(const Buffers& buffers, qsizetype at, qsizetype skip,
-                            const QRegion& region, QSize device_size, qreal dpr,
+                            const QRegion& region, const Surface& surface,
                             const Background& background) {
     const QSharedPointer<QCPAbstractPaintBuffer> own = buffers.value(at);
-    if (own && own == own_ && at == at_ && region == region_ && under_.size() == device_size &&
-        under_.devicePixelRatio() == dpr)
+    if (own && own == own_ && at == at_ && skip == skip_ && region == region_ &&
+        unchanged(buffers, surface))
         return;
     own_.clear();
     if (!own || region.isEmpty()) return;
-    if (under_.size() != device_size) {
-        under_ = QImage(device_size, QImage::Format_RGB32);
-        over_ = QImage(device_size, QImage::Format_ARGB32_Premultiplied);
+    if (under_.size() != surface.device_size) {
+        under_ = QImage(surface.device_size, QImage::Format_RGB32);
+        over_ = QImage(surface.device_size, QImage::Format_ARGB32_Premultiplied);
         if (under_.isNull() || over_.isNull()) return;
     }
-    under_.setDevicePixelRatio(dpr);
-    over_.setDevicePixelRatio(dpr);
+    under_.setDevicePixelRatio(surface.dpr);
+    over_.setDevicePixelRatio(surface.dpr);
     {
         QCPPainter under(&under_);
         QCPPainter over(&over_);
@@ -73,11 +85,24 @@ void AreaComposite::prepare(const Buffers& buffers, qsizetype at, qsizetype skip
     }
     own_ = own;
     at_ = at;
+    skip_ = skip;
     region_ = region;
+    surface_ = surface;
+    stamps_ = stamps(buffers);
 }
 
-bool AreaComposite::holds(const QRect& band) const {
-    return !own_.isNull() && QRegion(band).subtracted(region_).isEmpty();
+bool AreaComposite::holds(const QRect& band, const Buffers& buffers, const Surface& surface) const {
+    return QRegion(band).subtracted(region_).isEmpty() && unchanged(buffers, surface);
+}
+
+bool AreaComposite::unchanged(const Buffers& buffers, const Surface& surface) const {
+    if (own_.isNull() || buffers.value(at_) != own_.toStrongRef() || !(surface == surface_))
+        return false;
+    // A buffer whose contents cannot be told (stamp 0) is never taken as unchanged.
+    const std::vector<qint64> now = stamps(buffers);
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i] == 0 && qsizetype(i) != at_ && qsizetype(i) != skip_) return false;
+    return now == stamps_;
 }
 
 void AreaComposite::paint(QCPPainter& painter, const QRect& band) const {

@@ -6,12 +6,17 @@ AreaLayer::AreaLayer(QCustomPlot* plot, const QString& name, QCPLayoutElement* a
 QRegion AreaLayer::redraw_buffer() {
     const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
     if (!buffer || mode() != lmBuffered) return {};
-    QRegion region;
-    for (const auto& a : areas_)
-        if (a) region += a->rect().adjusted(-1, -1, 1, 1);
-    if (region.isEmpty()) return {};
+    const QRegion drawn = region();
+    if (drawn.isEmpty()) return {};
     buffer->clear(Qt::transparent);
     drawToPaintBuffer();
     buffer->setInvalidated(false);
-    return region;
+    return drawn;
+}
+
+QRegion AreaLayer::region() const {
+    QRegion r;
+    for (const auto& a : areas_)
+        if (a) r += a->rect().adjusted(-1, -1, 1, 1);
+    return r;
 }

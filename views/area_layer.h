@@ -16,6 +16,8 @@ class AreaLayer : public QCPLayer {
     // draws in, for the caller to repaint; empty when the layer has no buffer
     // yet (before the first full replot).
     QRegion redraw_buffer();
+    // The widget region the layer draws in: its areas, with a pixel to spare.
+    QRegion region() const;
     QSharedPointer<QCPAbstractPaintBuffer> paint_buffer() const {
         return mPaintBuffer.toStrongRef();
     }

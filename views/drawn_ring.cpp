@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -63,7 +62,7 @@ void DrawnRing::invalidate() {
 
 void DrawnRing::release() {
     // Swapped with empty ones: clear() would keep the memory.
-    image_ = QImage();
+    colours_ = std::vector<QRgb>();
     drawn_ = std::vector<float>();
     row_version_ = std::vector<std::uint32_t>();
     index_ = std::vector<std::int32_t>();
@@ -74,18 +73,15 @@ void DrawnRing::release() {
 
 bool DrawnRing::update(const std::vector<float>& values, int depth, int bins) {
     const int w = columns();
-    const bool reshape =
-        depth != depth_ || image_.width() != std::max(w, 1) || image_.height() != depth + 2;
+    const size_t cells = size_t(w) * size_t(depth);
+    const bool reshape = depth != depth_ || colours_.size() != cells || row_version_.empty();
     if (reshape) {
         // The old shape goes first, so the two never take memory together.
         release();
-        const size_t cells = size_t(std::max(w, 1)) * size_t(depth + 2);
         try {
             history_allocation::check(cells * (sizeof(QRgb) + sizeof(float)));
-            image_ = QImage(std::max(w, 1), depth + 2, QImage::Format_RGB32);
-            if (image_.isNull()) throw std::bad_alloc();
-            image_.fill(no_value_);
-            drawn_.assign(size_t(depth) * size_t(w), 0.0f);
+            colours_.assign(cells, no_value_);
+            drawn_.assign(cells, 0.0f);
             row_version_.assign(size_t(depth), 0);
         } catch (const std::bad_alloc&) {
             release();
@@ -111,7 +107,7 @@ bool DrawnRing::update(const std::vector<float>& values, int depth, int bins) {
 
 const QRgb* DrawnRing::row(int p) {
     if (row_version_[size_t(p)] != version_) colour_row(p);
-    return reinterpret_cast<const QRgb*>(image_.constScanLine(p + 1));
+    return &colours_[size_t(p) * source_.size()];
 }
 
 void DrawnRing::colour_all() {
@@ -167,7 +163,7 @@ void DrawnRing::index_row(const float* v, size_t w, std::int32_t* index) const {
 
 void DrawnRing::colour_row(int p) {
     const size_t w = source_.size();
-    auto* out = reinterpret_cast<QRgb*>(image_.scanLine(p + 1));
+    QRgb* out = &colours_[size_t(p) * w];
     if (lut_size_ == 0 || w == 0) {
         std::fill(out, out + w, no_value_);
     } else {
@@ -176,9 +172,6 @@ void DrawnRing::colour_row(int p) {
         const QRgb* lut = table_.data();
         for (size_t j = 0; j < w; ++j) out[j] = lut[index_[j]];
     }
-    // The guard rows repeat the rows they stand next to across the seam.
-    if (p == 0) std::memcpy(image_.scanLine(depth_ + 1), out, w * sizeof(QRgb));
-    if (p == depth_ - 1) std::memcpy(image_.scanLine(0), out, w * sizeof(QRgb));
     row_version_[size_t(p)] = version_;
     ++coloured_;
 }

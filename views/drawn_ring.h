@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QImage>
+#include <QtGui/qrgb.h>
 #include <QVector>
 #include <cstdint>
 #include <utility>
@@ -8,26 +8,21 @@
 
 // The colours the 2D image is drawn from, made only at the resolution they
 // are drawn at: of the visible columns [col0, col1) of the value ring, one
-// per pixel when there are more columns than pixels (the column under the
-// pixel's centre), else every one. A new row costs one drawn row of colour.
-// New levels or another colour table recolour rows only as they are asked
-// for: a history deeper than the view is tall shows only some of its rows
-// in each frame.
-//
-// Rows keep the ring's physical order (image row p + 1 holds physical row
-// p) with a guard row above and below, copies of the last and the first
-// physical row, so that the ring can be drawn in two pieces whose smoothing
-// reaches across the seam.
+// per device pixel when there are more columns than pixels (the column under
+// the pixel's centre), else every one. A new row costs one drawn row of
+// colour. New levels or another colour table recolour rows only as they are
+// asked for: a history deeper than the view is tall shows only some of its
+// rows in each frame. Rows keep the ring's physical order.
 class DrawnRing {
   public:
     void set_columns(int col0, int col1, int width);
     int columns() const { return int(source_.size()); }
-    // Value column shown in image column j.
+    // Value column shown in drawn column j.
     int source_column(int j) const { return source_[size_t(j)]; }
 
     // lut: colours from low to high; infinite values take the end they lie
-    // beyond, NaN takes no_value. The image is opaque, so it can be drawn
-    // as a plain copy.
+    // beyond, NaN takes no_value. The colours are opaque, so a row can be
+    // copied onto the screen as it is.
     void set_colours(const QVector<QRgb>& lut, double low, double high, QRgb no_value);
 
     void row_changed(int physical_row);
@@ -40,11 +35,10 @@ class DrawnRing {
     bool update(const std::vector<float>& values, int depth, int bins);
     // Lets go of every row (the page is not shown).
     void release();
-    // Physical row p (image row p + 1) in the current colours.
+    // Physical row p in the current colours, columns() of them.
     const QRgb* row(int p);
-    // Every row in the current colours: for drawing from image().
+    // Every row in the current colours.
     void colour_all();
-    const QImage& image() const { return image_; }
 
     // Rows coloured since the last call.
     int take_coloured_count() { return std::exchange(coloured_, 0); }
@@ -71,7 +65,7 @@ class DrawnRing {
     std::vector<std::uint32_t> row_version_;  // the colours each row has
     int coloured_ = 0;
     std::vector<int> pending_;
-    std::vector<float> drawn_;  // depth x columns, the values drawn
+    std::vector<float> drawn_;   // depth x columns, the values drawn
+    std::vector<QRgb> colours_;  // depth x columns
     std::vector<std::int32_t> index_;
-    QImage image_;
 };

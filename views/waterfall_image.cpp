@@ -7,6 +7,7 @@
 #include "common/history_allocation.h"
 #include "history/waterfall_buffer.h"
 #include "views/color_maps.h"
+#include "views/pixel_soften.h"
 
 WaterfallImage::WaterfallImage(QCPAxis* key_axis, QCPAxis* value_axis)
     : QCPAbstractPlottable(key_axis, value_axis) {
@@ -15,6 +16,7 @@ WaterfallImage::WaterfallImage(QCPAxis* key_axis, QCPAxis* value_axis)
 }
 
 void WaterfallImage::set_data(const WaterfallBuffer& history) {
+    ++data_version_;
     if (history.empty()) {
         depth_ = bins_ = 0;
         have_data_ = false;
@@ -86,131 +88,112 @@ QCPRange WaterfallImage::levels() const {
 }
 
 void WaterfallImage::set_lookup_table(const QVector<QRgb>& lut) {
-    if (lut.size() == color_maps::lut_size) lut_ = lut;
+    if (lut.size() != color_maps::lut_size || lut == lut_) return;
+    lut_ = lut;
+    ++colours_version_;
 }
 
-std::optional<WaterfallImage::Visible> WaterfallImage::prepare() {
-    rows_coloured_last_ = 0;
-    drawn_.take_coloured_count();
-    if (!have_data_ || !mKeyAxis || !mValueAxis || lut_.isEmpty()) return std::nullopt;
+ViewKey WaterfallImage::key(const QRect& region, qreal dpr, QRgb background) const {
+    ViewKey k;
+    const QCPRange x = mKeyAxis ? mKeyAxis->range() : QCPRange();
+    const QCPRange y = mValueAxis ? mValueAxis->range() : QCPRange();
+    k.reals = {x.lower, x.upper, y.lower, y.upper, low_, high_, x_offset_, dpr};
+    k.region = region;
+    k.clip = clipRect();
+    k.data = data_version_;
+    k.colours = colours_version_;
+    k.no_value = no_value_;
+    k.background = background;
+    k.smooth = smooth_;
+    return k;
+}
 
-    // Only the cells in view are coloured and drawn, so a deep zoom does not
-    // scale the whole image.
+void WaterfallImage::render(QImage& image, const QRect& region, qreal dpr, QRgb background,
+                            bool fresh) {
+    const QSize size = (QSizeF(region.size()) * dpr).toSize();
+    if (image.size() != size || image.format() != QImage::Format_RGB32)
+        image = QImage(size, QImage::Format_RGB32);
+    if (image.isNull()) return;
+    image.setDevicePixelRatio(dpr);
+    image.fill(background);
+    DrawnRing scratch;
+    DrawnRing& ring = fresh ? scratch : drawn_;
+    ring.take_coloured_count();
+    const bool drawn = draw_cells(image, region, dpr, ring);
+    if (drawn && smooth_)
+        soften_pixels(reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+                      image.bytesPerLine() / 4);
+    if (!fresh) rows_coloured_last_ = ring.take_coloured_count();
+}
+
+bool WaterfallImage::draw_cells(QImage& image, const QRect& region, qreal dpr, DrawnRing& ring) {
+    if (!have_data_ || !mKeyAxis || !mValueAxis || lut_.isEmpty()) return false;
+    // Only the cells in view are coloured and drawn.
     const QCPRange xr = mKeyAxis->range();
     const QCPRange yr = mValueAxis->range();
     // Clamped as doubles first: a far-away range must not overflow an int.
     auto cell = [](double v, int n) { return int(std::clamp(v, 0.0, double(n))); };
-    Visible v;
-    v.col0 = cell(std::floor(xr.lower - x_offset_), bins_);
-    v.col1 = cell(std::ceil(xr.upper - x_offset_), bins_);
-    v.row0 = cell(std::floor(yr.lower), depth_);
-    v.row1 = cell(std::ceil(yr.upper), depth_);
-    if (v.col0 >= v.col1 || v.row0 >= v.row1) return std::nullopt;
+    const int col0 = cell(std::floor(xr.lower - x_offset_), bins_);
+    const int col1 = cell(std::ceil(xr.upper - x_offset_), bins_);
+    const int row0 = cell(std::floor(yr.lower), depth_);
+    const int row1 = cell(std::ceil(yr.upper), depth_);
+    if (col0 >= col1 || row0 >= row1) return false;
 
-    v.x0 = coordsToPixels(x_offset_ + v.col0, 0).x();
-    v.x1 = coordsToPixels(x_offset_ + v.col1, 0).x();
-    drawn_.set_columns(v.col0, v.col1, int(std::fabs(std::round(v.x1) - std::round(v.x0))));
-    drawn_.set_colours(lut_, low_, high_, no_value_);
-    if (!drawn_.update(values_, depth_, bins_)) {
-        colours_refused_ = true;
-        return std::nullopt;
-    }
-    return v;
-}
-
-void WaterfallImage::draw(QCPPainter* painter) {
-    if (painted_elsewhere_) return;
-    const auto v = prepare();
-    if (!v) return;
-    // The rows drawn, and one beyond each end, which smoothing reaches into
-    // (the guard rows at the seam follow the rows they copy).
-    for (int r = std::max(v->row0 - 1, 0); r < std::min(v->row1 + 1, depth_); ++r)
-        drawn_.row(head_ + r < depth_ ? head_ + r : head_ + r - depth_);
-    rows_coloured_last_ = drawn_.take_coloured_count();
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
-    // Logical rows 0 ... depth-head-1 are physical rows head ... depth-1, the
-    // rest wrap to 0; image row p + 1 holds physical row p.
-    const QRectF columns(QPointF(v->x0, 0), QPointF(v->x1, 0));
-    const int first_piece = depth_ - head_;
-    const int a0 = v->row0, a1 = std::min(v->row1, first_piece);
-    if (a0 < a1) draw_piece(painter, a0, a1, head_ + a0 + 1, columns);
-    const int b0 = std::max(v->row0, first_piece), b1 = v->row1;
-    if (b0 < b1) draw_piece(painter, b0, b1, b0 - first_piece + 1, columns);
-    painter->restore();
-}
-
-bool WaterfallImage::draw_sharp(QImage& image, const QRect& region, QRgb background) {
-    if (smooth_ || image.format() != QImage::Format_RGB32 || image.devicePixelRatio() != 1 ||
-        image.size() != region.size())
+    // Widget pixels of the edges of the cells drawn.
+    const double x0 = coordsToPixels(x_offset_ + col0, 0).x();
+    const double x1 = coordsToPixels(x_offset_ + col1, 0).x();
+    const double y0 = coordsToPixels(0, row0).y();
+    const double y1 = coordsToPixels(0, row1).y();
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) ||
+        x0 == x1 || y0 == y1)
         return false;
-    image.fill(background);
-    const auto v = prepare();
-    if (!v) return true;
-    const double y_top = coordsToPixels(0, 0).y();
-    const double row_height = coordsToPixels(0, 1).y() - y_top;
-    const int w = drawn_.columns();
-    const double column_width = (v->x1 - v->x0) / w;
-    if (!(row_height > 0) || !(column_width > 0)) return false;  // flipped axes: the painter's job
-    // As a painter clips a layerable, and as draw() places the cells: whole
-    // pixels at the edges, each pixel showing the cell under its centre.
-    const QRect clip =
-        clipRect().translated(0, -1) & region &
-        QRect(QPoint(int(std::round(v->x0)), int(std::round(coordsToPixels(0, v->row0).y()))),
-              QPoint(int(std::round(v->x1)) - 1,
-                     int(std::round(coordsToPixels(0, v->row1).y())) - 1));
-    if (clip.isEmpty()) return true;
-    columns_.resize(size_t(clip.width()));
-    bool identity = true;
-    for (int x = clip.left(); x <= clip.right(); ++x) {
-        const int j = std::clamp(int(std::floor((x + 0.5 - v->x0) / column_width)), 0, w - 1);
-        columns_[size_t(x - clip.left())] = j;
-        identity = identity && j == columns_[0] + (x - clip.left());
+    ring.set_columns(col0, col1, std::max(1, int(std::lround(std::fabs(x1 - x0) * dpr))));
+    ring.set_colours(lut_, low_, high_, no_value_);
+    if (!ring.update(values_, depth_, bins_)) {
+        colours_refused_ = true;
+        return false;
     }
-    for (int y = clip.top(); y <= clip.bottom(); ++y) {
+    const int w = ring.columns();
+    const double row_height = (y1 - y0) / (row1 - row0);
+
+    // Device pixels whose centres lie on the cells and inside the axis rect:
+    // X such that left <= region.left() + (X + 0.5) / dpr < right.
+    const QRectF cells = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized() & QRectF(clipRect());
+    const auto first = [&](double edge, int origin, int n) {
+        return std::clamp(int(std::ceil((edge - origin) * dpr - 0.5)), 0, n);
+    };
+    const int left = first(cells.left(), region.left(), image.width());
+    const int right = first(cells.right(), region.left(), image.width());
+    const int top = first(cells.top(), region.top(), image.height());
+    const int bottom = first(cells.bottom(), region.top(), image.height());
+    if (left >= right || top >= bottom) return true;
+
+    columns_.resize(size_t(right - left));
+    bool identity = true;
+    for (int x = left; x < right; ++x) {
+        const double centre = region.left() + (x + 0.5) / dpr;
+        const int j = std::clamp(int(std::floor((centre - x0) / (x1 - x0) * w)), 0, w - 1);
+        columns_[size_t(x - left)] = j;
+        identity = identity && j == columns_[0] + (x - left);
+    }
+    for (int y = top; y < bottom; ++y) {
+        const double centre = region.top() + (y + 0.5) / dpr;
         const int r =
-            std::clamp(int(std::floor((y + 0.5 - y_top) / row_height)), v->row0, v->row1 - 1);
+            std::clamp(row0 + int(std::floor((centre - y0) / row_height)), row0, row1 - 1);
         int p = head_ + r;
         if (p >= depth_) p -= depth_;
-        const QRgb* in = drawn_.row(p);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y - region.top())) +
-                    (clip.left() - region.left());
+        const QRgb* in = ring.row(p);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y)) + left;
         if (identity)
             std::copy_n(in + columns_[0], columns_.size(), out);
         else
             for (size_t i = 0; i < columns_.size(); ++i) out[i] = in[columns_[i]];
     }
-    rows_coloured_last_ = drawn_.take_coloured_count();
     return true;
 }
 
-// Draws logical rows first ... last-1, which start at image row first_image_row,
-// between the pixel columns columns.left() and columns.right().
-void WaterfallImage::draw_piece(QCPPainter* painter, int first, int last, int first_image_row,
-                                const QRectF& columns) const {
-    const double y0 = coordsToPixels(0, first).y();
-    const double y1 = coordsToPixels(0, last).y();
-    const int w = drawn_.columns();
-    // One mapping from image to pixels for both pieces, as if the ring were
-    // one image: the pieces only differ in where they start.
-    const double sx = columns.width() / w;
-    const double sy = (y1 - y0) / (last - first);
-    const QTransform to_pixels(sx, 0, 0, sy, columns.left(), y0 - sy * first_image_row);
-    // Whole pixels, so the two pieces meet without a gap or an overlap.
-    const QRectF clip = QRectF(QPointF(std::round(columns.left()), std::round(y0)),
-                               QPointF(std::round(columns.right()), std::round(y1)))
-                            .normalized();
-    // Smoothing reads one row beyond each end: the row that really lies next
-    // to it in the history (a guard row at the seam), where there is one.
-    const int above = smooth_ && first > 0 ? 1 : 0;
-    const int below = smooth_ && last < depth_ ? 1 : 0;
-    const QRectF source(0, first_image_row - above, w, last - first + above + below);
-    painter->save();
-    painter->setClipRect(clip, Qt::IntersectClip);
-    painter->setTransform(to_pixels, true);
-    painter->drawImage(source, drawn_.image(), source);
-    painter->restore();
-}
+// The plot draws the image from render(), not through its layer.
+void WaterfallImage::draw(QCPPainter*) {}
 
 double WaterfallImage::selectTest(const QPointF&, bool, QVariant*) const {
     return -1;

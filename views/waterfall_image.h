@@ -2,12 +2,14 @@
 
 #include <qcustomplot.h>
 #include <QVector>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "history/ring_follower.h"
 #include "views/drawn_ring.h"
+#include "views/view_key.h"
 
 class WaterfallBuffer;
 
@@ -15,13 +17,14 @@ class WaterfallBuffer;
 // column c covers view x c + x_offset ... c + x_offset + 1.
 //
 // It keeps its own copy of the history's ring (as floats), so a redraw after
-// k pushed rows takes only those k rows. Colours are made only for what is
-// drawn, at the resolution it is drawn at (DrawnRing), and only when the
-// image is drawn, so levels set twice between two draws (data levels, then
-// the bar's) cost nothing extra. The ring is drawn in two pieces at its seam,
-// under one mapping, so they meet without a seam, smoothed or not. NaN cells
-// take the background's colour, so the image is opaque; infinite ones take
-// the colour map's end they lie beyond.
+// k pushed rows takes only those k rows, and the picture stays the one of
+// the last redraw while more rows are pushed (the redraw cadence). The plot
+// draws it with render(), from its paint only; as a plottable it draws
+// nothing into its layer. Colours are made only for what is drawn, at the
+// resolution it is drawn at (DrawnRing), and only when the image is drawn,
+// so levels set twice between two draws (data levels, then the bar's) cost
+// nothing extra. NaN cells take the background's colour, so the image is
+// opaque; infinite ones take the colour map's end they lie beyond.
 class WaterfallImage : public QCPAbstractPlottable {
     Q_OBJECT
   public:
@@ -47,29 +50,31 @@ class WaterfallImage : public QCPAbstractPlottable {
     void set_x_offset(double x) { x_offset_ = x; }
     double x_offset() const { return x_offset_; }
 
-    // Smooth scaling when drawn, instead of sharp cells.
+    // Cell edges softened by about a device pixel, instead of sharp cells.
     void set_smooth(bool on) { smooth_ = on; }
     bool smooth() const { return smooth_; }
 
     int depth() const { return depth_; }
     int bins() const { return bins_; }
 
-    // True once after a draw that could not have the memory for its colours
-    // (and drew no data).
+    // True once after a render that could not have the memory for its
+    // colours (and drew no data).
     bool take_colours_refused() { return std::exchange(colours_refused_, false); }
 
-    // Rows coloured by the last draw.
+    // Rows coloured by the last render for the screen.
     int rows_coloured_last() const { return rows_coloured_last_; }
-    // While on, draw() draws nothing: the plot shows the image from a copy
-    // of its own and only wants the other layers when it fills its buffers.
-    void set_painted_elsewhere(bool on) { painted_elsewhere_ = on; }
 
-    // Draws the image with sharp cells straight into image, whose pixels are
-    // the widget's pixels in region, over background: what draw() paints,
-    // without a painter, so rows are copied rather than scaled. False (and
-    // nothing drawn) where it cannot: smoothing, a device pixel ratio, an
-    // image of another size or format.
-    bool draw_sharp(QImage& image, const QRect& region, QRgb background);
+    // Everything the picture of region (widget pixels, drawn at dpr device
+    // pixels per pixel) over background depends on.
+    ViewKey key(const QRect& region, qreal dpr, QRgb background) const;
+
+    // Draws the picture of region into image: region.size() * dpr device
+    // pixels, each showing the cell under its centre (background where no
+    // cell is), then softened when smooth. image is made to that size and
+    // format (RGB32). fresh: from colours made for this render alone,
+    // leaving the screen's colours as they are (a reference to compare the
+    // screen with, or an export).
+    void render(QImage& image, const QRect& region, qreal dpr, QRgb background, bool fresh);
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -85,31 +90,25 @@ class WaterfallImage : public QCPAbstractPlottable {
   private:
     // Storage for a history of this size; std::bad_alloc when it cannot be had.
     void allocate(int depth, int bins);
-    // The visible cells and where their columns land, with the colours
-    // brought up to date; nothing when no cell is visible.
-    struct Visible {
-        int col0, col1, row0, row1;
-        double x0, x1;  // pixels of the columns' left and right edges
-    };
-    std::optional<Visible> prepare();
     void copy_row(const WaterfallBuffer& history, int physical_row);
-    void draw_piece(QCPPainter* painter, int first, int last, int first_image_row,
-                    const QRectF& columns) const;
+    // Draws the cells into image (already filled with the background).
+    bool draw_cells(QImage& image, const QRect& region, qreal dpr, DrawnRing& ring);
 
     int depth_ = 0;
     int bins_ = 0;
     int head_ = 0;
     bool have_data_ = false;
+    std::uint64_t data_version_ = 0;     // every change of the copy
+    std::uint64_t colours_version_ = 0;  // every new table
     RingFollower follower_;
     std::vector<float> values_;  // physical ring, depth_ x bins_
     DrawnRing drawn_;
-    std::vector<int> columns_;  // image column per pixel, for draw_sharp
+    std::vector<int> columns_;  // drawn column per device pixel
 
     double low_ = 0.0, high_ = 1.0;
     QVector<QRgb> lut_;
     QRgb no_value_ = 0xff000000;
     int rows_coloured_last_ = 0;
-    bool painted_elsewhere_ = false;
     bool colours_refused_ = false;
 
     double x_offset_ = 0.0;

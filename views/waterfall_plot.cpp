@@ -108,17 +108,6 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
             replot(rpQueuedReplot);
     });
 
-    // A replot fills every layer's buffer, but the image's is never shown
-    // (paintEvent draws the view image instead): the image is left out of it.
-    connect(this, &QCustomPlot::beforeReplot, this,
-            [this] { image_->set_painted_elsewhere(true); });
-    connect(this, &QCustomPlot::afterReplot, this, [this] {
-        image_->set_painted_elsewhere(false);
-        painted_once_ = true;
-        view_image_stale_ = true;
-        draws_inside_view_.clear();
-        area_composite_.invalidate();
-    });
     set_colormap(QStringLiteral("viridis"));
 }
 
@@ -306,7 +295,11 @@ QRect WaterfallPlot::colorbar_strip_rect() const {
 }
 
 QImage WaterfallPlot::render_to_image() {
-    return toPixmap(width(), height()).toImage();
+    replot();
+    fresh_paint_ = true;
+    const QImage image = grab().toImage();
+    fresh_paint_ = false;
+    return image;
 }
 
 void WaterfallPlot::set_global_antialiasing(bool on) {
@@ -339,21 +332,20 @@ void WaterfallPlot::paint_pending_layers() {
     // A full replot on its way draws these layers too.
     if (mReplotQueued) return;
     // Before the first full replot no layer has a buffer to paint into.
-    if (!painted_once_ || hasInvalidatedPaintBuffers()) {
+    if (mPaintBuffers.isEmpty() || hasInvalidatedPaintBuffers()) {
         replot();
         return;
     }
     // Everything that changed goes to the screen in one paint, painted at
-    // once, so that the scheduler sees its cost.
+    // once, so that the scheduler sees its cost. What the image shows is
+    // settled by the paint itself.
     QRegion region;
     QRegion area;
     qsizetype area_buffer = -1;
     int areas = 0;
     for (const auto& l : layers) {
         if (l == image_layer_) {
-            const QRect view = view_pixels();
-            draw_view_image(view);
-            region += view;
+            region += view_pixels();
         } else if (auto* area_layer = qobject_cast<AreaLayer*>(l.data())) {
             const QRegion drawn = area_layer->redraw_buffer();
             if (drawn.isEmpty()) {
@@ -365,9 +357,8 @@ void WaterfallPlot::paint_pending_layers() {
             area_buffer = mPaintBuffers.indexOf(area_layer->paint_buffer());
             ++areas;
         } else if (l) {
+            // Redraws its buffer and asks for a paint of the whole widget.
             l->replot();
-            draws_inside_view_.clear();
-            area_composite_.invalidate();
         }
     }
     if (region.isEmpty()) return;
@@ -375,17 +366,17 @@ void WaterfallPlot::paint_pending_layers() {
     // composed once and reused while no other buffer changes.
     const qsizetype image_buffer = mPaintBuffers.indexOf(image_layer_->paint_buffer());
     if (areas == 1 && area_buffer >= 0 && image_buffer >= 0 && !area.intersects(view_pixels()) &&
-        mBackgroundBrush.style() != Qt::NoBrush) {
-        const qreal dpr = devicePixelRatioF();
-        area_composite_.prepare(mPaintBuffers, area_buffer, image_buffer, area,
-                                (QSizeF(size()) * dpr).toSize(), dpr,
+        mBackgroundBrush.style() != Qt::NoBrush)
+        area_composite_.prepare(mPaintBuffers, area_buffer, image_buffer, area, surface(),
                                 [this](QCPPainter& p, const QRect& r) { paint_background(p, r); });
-    }
-    // Only the image and layers that keep to their own areas changed: the
-    // layers above the view still draw where they did.
-    known_layers_paint_ = true;
     repaint(region);
-    known_layers_paint_ = false;
+}
+
+AreaComposite::Surface WaterfallPlot::surface() const {
+    const qreal dpr = devicePixelRatioF();
+    return {(QSizeF(size()) * dpr).toSize(), dpr,
+            qint64(mBackgroundBrush.color().rgba()) ^ (mBackgroundPixmap.cacheKey() << 1) ^
+                (qint64(mBackgroundBrush.style()) << 40)};
 }
 
 void WaterfallPlot::insert_layer_above(QCPLayer* l, const QString& below) {
@@ -401,21 +392,11 @@ QRect WaterfallPlot::view_pixels() const {
     return view_rect()->rect().adjusted(-1, -1, 1, 1);
 }
 
-void WaterfallPlot::draw_view_image(const QRect& view) {
-    const qreal dpr = devicePixelRatioF();
-    if (view_image_.size() != view.size() * dpr || view_image_.format() != QImage::Format_RGB32)
-        view_image_ = QImage(view.size() * dpr, QImage::Format_RGB32);
-    view_image_.setDevicePixelRatio(dpr);
-    // The image is the only thing on its layer.
-    if (!image_->draw_sharp(view_image_, view, mBackgroundBrush.color().rgb()))
-        image_layer_->draw_region(view_image_, view, mBackgroundBrush);
-    view_image_stale_ = false;
-    if (image_->take_colours_refused()) emit colours_refused();
-}
-
-// QCustomPlot's paint, except that the image comes from view_image_, opaque,
-// and when only the view is painted (a new image) the buffers above it are
-// blended only where they draw something, usually just along its edges.
+// QCustomPlot's paint, except that the image comes from a picture of the
+// view drawn by the image itself (opaque), and the buffers above it are
+// blended inside the view only where they draw something there: usually
+// just along its edges, where the axes' ticks reach in. Everything kept
+// between paints is checked against the state it was made from.
 void WaterfallPlot::paintEvent(QPaintEvent* event) {
     const qsizetype image_buffer = mPaintBuffers.indexOf(image_layer_->paint_buffer());
     if (image_buffer < 0) {
@@ -425,21 +406,35 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
     QCPPainter painter(this);
     if (!painter.isActive()) return;
     const QRect view = view_pixels();
-    const bool only_view = view.contains(event->rect());
-    const bool known_layers = only_view || known_layers_paint_;
-    if (view_image_stale_) draw_view_image(view);
-    // Layers above may have changed: look again at the next image paint.
-    if (!only_view && !known_layers) draws_inside_view_.clear();
-    if (known_layers && draws_inside_view_.size() != mPaintBuffers.size())
-        find_layers_inside_view(image_buffer);
-    // Layers that draw nothing inside the view away from its edges (where
-    // the axes' ticks reach in) are blended only outside it and at its edges.
-    const QRegion edges = QRegion(view).subtracted(view.adjusted(edge, edge, -edge, -edge));
-    const QRegion outside_and_edges = event->region().subtracted(view) + edges;
     const qreal dpr = devicePixelRatioF();
+    const QRgb background = mBackgroundBrush.color().rgb();
+    QImage fresh;
+    if (fresh_paint_) {
+        image_->render(fresh, view, dpr, background, true);
+    } else {
+        const ViewKey key = image_->key(view, dpr, background);
+        if (!(key == view_key_)) {
+            image_->render(view_image_, view, dpr, background, false);
+            view_key_ = key;
+            if (image_->take_colours_refused()) emit colours_refused();
+        }
+    }
+    const QImage& picture = fresh_paint_ ? fresh : view_image_;
+
+    const bool only_view = view.contains(event->rect());
+    const QRect inside = view.adjusted(edge, edge, -edge, -edge);
+    const QRegion edges = QRegion(view).subtracted(inside);
+    const QRegion outside_and_edges = event->region().subtracted(view) + edges;
+    const bool touches_inside = event->region().intersects(inside);
+    std::vector<bool> draws(size_t(mPaintBuffers.size()), true);
+    if (!fresh_paint_ && touches_inside)
+        for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i)
+            draws[size_t(i)] = draws_inside(i, inside);
+    const AreaComposite::Surface here = surface();
     const int rows = std::max(1, int(band_lines / dpr));
     for (const QRect& band : bands_of(event->region(), rows)) {
-        if (known_layers_paint_ && !band.intersects(view) && area_composite_.holds(band)) {
+        if (!fresh_paint_ && !band.intersects(view) &&
+            area_composite_.holds(band, mPaintBuffers, here)) {
             area_composite_.paint(painter, band);
             continue;
         }
@@ -450,12 +445,12 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
         }
         const QRect image_band = band & view;
         if (!image_band.isEmpty())
-            painter.drawImage(image_band.topLeft(), view_image_,
+            painter.drawImage(image_band.topLeft(), picture,
                               QRectF(QPointF(image_band.topLeft() - view.topLeft()) * dpr,
                                      QSizeF(image_band.size()) * dpr));
         const QRegion band_edges = outside_and_edges & band;
         for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
-            if (known_layers && !draws_inside_view_[i]) {
+            if (!draws[size_t(i)]) {
                 for (const QRect& part : band_edges)
                     draw_buffer_part(painter, mPaintBuffers[i].data(), part);
             } else {
@@ -475,27 +470,37 @@ void WaterfallPlot::paint_background(QCPPainter& painter, const QRect& part) {
     painter.restore();
 }
 
-void WaterfallPlot::find_layers_inside_view(qsizetype image_buffer) {
-    const QRect view = view_pixels();
-    const QRect inside = view.adjusted(edge, edge, -edge, -edge);
-    draws_inside_view_.fill(true, mPaintBuffers.size());
-    if (inside.isEmpty()) return;
-    QImage probe(inside.size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    probe.setDevicePixelRatio(devicePixelRatioF());
-    for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
-        probe.fill(Qt::transparent);
-        {
-            QCPPainter p(&probe);
-            p.translate(-inside.topLeft());
-            mPaintBuffers[i]->draw(&p);
-        }
-        bool any = false;
-        for (int y = 0; y < probe.height() && !any; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
-            any = std::any_of(line, line + probe.width(), [](QRgb px) { return qAlpha(px) != 0; });
-        }
-        draws_inside_view_[i] = any;
+bool WaterfallPlot::draws_inside(qsizetype i, const QRect& rect) {
+    const QCPAbstractPaintBuffer* buffer = mPaintBuffers[i].data();
+    // A layer that keeps to its areas draws inside rect only where they meet it.
+    for (QCPLayer* l : std::as_const(mLayers))
+        if (auto* area_layer = qobject_cast<AreaLayer*>(l);
+            area_layer && area_layer->paint_buffer().data() == buffer)
+            return area_layer->region().intersects(rect);
+    if (inside_probes_.size() != size_t(mPaintBuffers.size()))
+        inside_probes_.assign(size_t(mPaintBuffers.size()), {});
+    InsideProbe& probe = inside_probes_[size_t(i)];
+    const qint64 stamp = buffer_stamp(buffer);
+    if (stamp != 0 && probe.buffer == buffer && probe.stamp == stamp && probe.rect == rect)
+        return probe.draws;
+    probe = {buffer, stamp, rect, true};
+    if (rect.isEmpty()) return true;
+    const qreal dpr = devicePixelRatioF();
+    QImage image((QSizeF(rect.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QCPPainter p(&image);
+        p.translate(-rect.topLeft());
+        mPaintBuffers[i]->draw(&p);
     }
+    bool any = false;
+    for (int y = 0; y < image.height() && !any; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        any = std::any_of(line, line + image.width(), [](QRgb px) { return qAlpha(px) != 0; });
+    }
+    probe.draws = any;
+    return any;
 }
 
 void WaterfallPlot::mousePressEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 
 #include "views/area_composite.h"
 #include "views/crop_range.h"
+#include "views/view_key.h"
 
 class ImageLayer;
 class PaintScheduler;
@@ -58,6 +59,8 @@ class WaterfallPlot : public QCustomPlot {
     void set_colorbar_levels(double low, double high);
     // While on, image updates keep the bar's levels instead of their data's.
     void set_hold_bar_levels(bool on);
+    // The plot as a fresh paint draws it, every layer redrawn and nothing
+    // kept used: what the screen must show, and the image an export saves.
     QImage render_to_image();
     static void set_global_antialiasing(bool on);
     // Light axis lines and texts on the dark background.
@@ -118,10 +121,12 @@ class WaterfallPlot : public QCustomPlot {
     void follow_axis_lengths();
     void paint_pending_layers();
     QRect view_pixels() const;  // the view with a pixel's margin
-    void draw_view_image(const QRect& view);
-    void find_layers_inside_view(qsizetype image_buffer);
+    // Whether buffer i draws anything inside rect (widget pixels); kept per
+    // buffer with what the answer was found from.
+    bool draws_inside(qsizetype i, const QRect& rect);
     // The plot's background (brush, then pixmap) over part of the widget.
     void paint_background(QCPPainter& painter, const QRect& part);
+    AreaComposite::Surface surface() const;
     void apply_antialiasing();
 
     WaterfallImage* image_ = nullptr;
@@ -132,18 +137,20 @@ class WaterfallPlot : public QCustomPlot {
     ImageLayer* image_layer_ = nullptr;
     QList<QPointer<QCPLayer>> pending_layers_;
     PaintScheduler* repaints_ = nullptr;
-    // The view as the image layer draws it, shown instead of its paint buffer.
+    // The picture of the view as the screen shows it, and the state it was
+    // drawn from: a paint draws it again whenever the state differs.
     QImage view_image_;
-    bool view_image_stale_ = true;
-    // Per paint buffer above the image: whether it draws anything inside the
-    // view away from its edges (where the axes' ticks reach in); unknown
-    // (empty) after anything but an image repaint.
-    QVector<bool> draws_inside_view_;
-    // The paint under way shows only the image and layers that keep to
-    // their own areas (see paint_pending_layers).
-    bool known_layers_paint_ = false;
+    ViewKey view_key_;
+    // While on, a paint leaves every kept picture aside and draws from scratch.
+    bool fresh_paint_ = false;
+    struct InsideProbe {
+        const void* buffer = nullptr;
+        qint64 stamp = 0;
+        QRect rect;
+        bool draws = true;
+    };
+    std::vector<InsideProbe> inside_probes_;
     AreaComposite area_composite_;
-    bool painted_once_ = false;
     bool clamping_ = false;
     bool hold_bar_levels_ = false;
 
