@@ -73,9 +73,13 @@ void Ui_MainWindow::cursor_enable() {
 void Ui_MainWindow::crop() {
     const auto box =
         crop_view_box(f1_edit->text(), f2_edit->text(), t1_edit->text(), t2_edit->text(), *this);
-    // A box the axes cannot take would leave the view as it was, silently.
-    if (!box || !WaterfallPlot::can_show(*box)) {
+    if (!box) {
         warn(crop_refused_title, crop_refused_text);
+        return;
+    }
+    // A box the axes cannot take would leave the view as it was, silently.
+    if (!WaterfallPlot::can_show(*box)) {
+        warn(crop_refused_title, crop_unshowable_text);
         return;
     }
     PlotView->set_view_box(box->x0, box->x1, box->y0, box->y1);

@@ -45,36 +45,38 @@ class TestPlotControls : public QObject {
         QTest::addColumn<int>("period");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QList<double>>("box");
+        QTest::addColumn<bool>("unshowable");  // refused for the axes, not for the rules
         QTest::newRow("middle half, newest 300 rows")
             << QStringList{"-4800", "4800", "0", "300"} << 1000 << true
-            << QList<double>{-256, 256, 0, 300};
+            << QList<double>{-256, 256, 0, 300} << false;
         QTest::newRow("500 ms period doubles the rows")
             << QStringList{"-9600", "9600", "0", "150"} << 500 << true
-            << QList<double>{-512, 512, 0, 300};
+            << QList<double>{-512, 512, 0, 300} << false;
         QTest::newRow("wider than the history")
             << QStringList{"-19200", "19200", "0", "1200"} << 1000 << true
-            << QList<double>{-1024, 1024, 0, 1200};
+            << QList<double>{-1024, 1024, 0, 1200} << false;
         QTest::newRow("huge but showable")
             << QStringList{"-1e200", "1e200", "0", "1e-200"} << 1000 << true
-            << QList<double>{-1e200 / 18.75, 1e200 / 18.75, 0, 1e-200};
-        QTest::newRow("band too wide for the view")
-            << QStringList{"-1e300", "1e300", "0", "300"} << 1000 << false << QList<double>{};
-        QTest::newRow("span too short for the view")
-            << QStringList{"-4800", "4800", "0", "1e-300"} << 1000 << false << QList<double>{};
+            << QList<double>{-1e200 / 18.75, 1e200 / 18.75, 0, 1e-200} << false;
+        QTest::newRow("band too wide for the view") << QStringList{"-1e300", "1e300", "0", "300"}
+                                                    << 1000 << false << QList<double>{} << true;
+        QTest::newRow("span too short for the view") << QStringList{"-4800", "4800", "0", "1e-300"}
+                                                     << 1000 << false << QList<double>{} << true;
         QTest::newRow("f1 equals f2")
-            << QStringList{"100", "100", "0", "300"} << 1000 << false << QList<double>{};
-        QTest::newRow("negative t1")
-            << QStringList{"-4800", "4800", "-1", "300"} << 1000 << false << QList<double>{};
+            << QStringList{"100", "100", "0", "300"} << 1000 << false << QList<double>{} << false;
+        QTest::newRow("negative t1") << QStringList{"-4800", "4800", "-1", "300"} << 1000 << false
+                                     << QList<double>{} << false;
         QTest::newRow("t1 equals t2")
-            << QStringList{"-4800", "4800", "5", "5"} << 1000 << false << QList<double>{};
+            << QStringList{"-4800", "4800", "5", "5"} << 1000 << false << QList<double>{} << false;
         QTest::newRow("letters") << QStringList{"low", "4800", "0", "300"} << 1000 << false
-                                 << QList<double>{};
+                                 << QList<double>{} << false;
     }
     void crop() {
         QFETCH(QStringList, fields);
         QFETCH(int, period);
         QFETCH(bool, accepted);
         QFETCH(QList<double>, box);
+        QFETCH(bool, unshowable);
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
@@ -90,10 +92,15 @@ class TestPlotControls : public QObject {
             QCOMPARE(ui.PlotView->y_range().upper, box[3]);
         } else {
             QCOMPARE(f.warning_title, QStringLiteral("Invalid value"));
-            QCOMPARE(
-                f.warning_text,
-                QString::fromUtf8("Entered values must be floats and must meet these "
-                                  "requirements: \nf\u2081 < f\u2082 and 0 <= t\u2081 < t\u2082"));
+            if (unshowable)
+                QCOMPARE(f.warning_text,
+                         QStringLiteral("The entered band or span is too large or too small to "
+                                        "show. Enter a narrower band or a longer span."));
+            else
+                QCOMPARE(f.warning_text,
+                         QString::fromUtf8("Entered values must be floats and must meet these "
+                                           "requirements: \nf\u2081 < f\u2082 and 0 <= t\u2081 < "
+                                           "t\u2082"));
             QCOMPARE(QList<double>({after.x0, after.x1, after.y0, after.y1}),
                      QList<double>({before.x0, before.x1, before.y0, before.y1}));
         }
@@ -142,6 +149,47 @@ class TestPlotControls : public QObject {
         QCOMPARE(ui.f1_edit->text(), QStringLiteral("-9600.0"));
         for (QLineEdit* e : {ui.f1_edit, ui.f2_edit, ui.t1_edit, ui.t2_edit})
             QVERIFY2(start_visible(e), qPrintable(e->objectName() + " " + e->text()));
+    }
+
+    // Every crop field holds the whole text it is given, at the start window
+    // size: the frequency offsets of a settings file, up to six digits before
+    // the point, in the form Reset writes them.
+    void crop_fields_hold_their_texts_data() {
+        QTest::addColumn<QString>("offset");
+        QTest::newRow("9600.0") << "9600.0";
+        QTest::newRow("six digits") << "999999.0";
+        QTest::newRow("six digits and a half") << "123456.5";
+    }
+    void crop_fields_hold_their_texts() {
+        QFETCH(QString, offset);
+        ProgramFixture f;
+        QFile ini(QStringLiteral("SPECTRUM_PLOT.INI"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[main_section]\nserver_ip_addr = localhost\nsocket = 8888\n"
+                                 "spectrum length = 1024\nspectrum depth = 600\n"
+                                 "frequency offset = %1\nsampling period = 1000\n"
+                                 "amplitude minimum = 0\namplitude maximum = 25\n")
+                      .arg(offset)
+                      .toUtf8());
+        ini.close();
+        f.start();
+        Ui_MainWindow& ui = f.ui();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.program->window()));
+        QCOMPARE(ui.f1_edit->text(), "-" + offset);
+        for (QLineEdit* e : {ui.f1_edit, ui.f2_edit, ui.t1_edit, ui.t2_edit}) {
+            QStyleOptionFrame opt;
+            opt.initFrom(e);
+            opt.rect = e->rect();
+            const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+            const QMargins margins = e->textMargins();
+            // QLineEdit keeps two pixels free at each side of its text.
+            const int room = contents.width() - margins.left() - margins.right() - 4;
+            const int needed = e->fontMetrics().horizontalAdvance(e->text());
+            QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 \"%2\": %3 px needed, %4 given")
+                                                    .arg(e->objectName(), e->text())
+                                                    .arg(needed)
+                                                    .arg(room)));
+        }
     }
 
     // On a large window the functions panel stays at the top of its column.

@@ -31,3 +31,8 @@ inline const QString crop_refused_title = QStringLiteral("Invalid value");
 inline const QString crop_refused_text =
     QStringLiteral("Entered values must be floats and must meet these requirements: ") +
     QLatin1Char('\n') + QString::fromUtf8("f\u2081 < f\u2082 and 0 <= t\u2081 < t\u2082");
+// A box that meets the rules but that the axes cannot take (too wide, too
+// narrow or too far out for the plot's arithmetic).
+inline const QString crop_unshowable_text = QStringLiteral(
+    "The entered band or span is too large or too small to show. Enter a "
+    "narrower band or a longer span.");
