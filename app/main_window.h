@@ -215,6 +215,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void build_row_group();
     void build_menu(QMainWindow* MainWindow);
     void fit_texts();
+    void fit_crop_fields();
     void write_crop_texts();
     void build_plot_pages();
     void connect_signals();

@@ -15,6 +15,8 @@
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <initializer_list>
 
@@ -100,6 +102,34 @@ void Ui_MainWindow::fit_texts() {
         w->setMaximumWidth(std::max(w->maximumWidth(), w->sizeHint().width()));
     cursor_checkbox->resize(std::max(cursor_checkbox->width(), cursor_checkbox->sizeHint().width()),
                             cursor_checkbox->height());
+    fit_crop_fields();
+}
+
+void Ui_MainWindow::fit_crop_fields() {
+    // Reset writes -freq_offset into f1: a frequency offset of six digits
+    // before the point must still show whole ("-999999.5").
+    const QString widest = QStringLiteral("-999999.5");
+    for (QLineEdit* e : {f1_edit, f2_edit, t1_edit, t2_edit}) {
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->rect();
+        opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+        const QMargins m = e->textMargins();
+        // As QLineEdit sizes itself: the text, two pixels each side, the text margins.
+        const QSize text(e->fontMetrics().horizontalAdvance(widest) + 4 + m.left() + m.right(),
+                         e->sizeHint().height());
+        e->setMinimumWidth(
+            e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, e).width());
+    }
+    // The groups are placed, not laid out: where the crop fields need more
+    // room than the group's place gives, the group and the box around it widen
+    // by what is missing (the plot below narrows by as much).
+    const int extra = crop_layout->minimumSize().width() - crop_widget->width();
+    if (extra <= 0) return;
+    crop_widget->resize(crop_widget->width() + extra, crop_widget->height());
+    crop_box->setMaximumWidth(crop_box->maximumWidth() + extra);
+    functions_widget->resize(functions_widget->width() + extra, functions_widget->height());
+    functions_box->setMaximumWidth(functions_box->maximumWidth() + extra);
 }
 
 void Ui_MainWindow::build_functions_box() {

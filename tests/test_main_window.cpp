@@ -36,7 +36,11 @@ class TestMainWindow : public QObject {
         QCOMPARE(static_cast<QWidget*>(f.ui().threeDWidget), stack->widget(1));
         auto* box = f.find<QGroupBox>("functions_box");
         QCOMPARE(box->title(), QStringLiteral("Functions"));
-        QCOMPARE(box->maximumSize(), QSize(240, 520));
+        // 240 wide, or wider by what the crop fields need to hold their texts.
+        QCOMPARE(box->maximumHeight(), 520);
+        QVERIFY(box->maximumWidth() >= 240);
+        const int grown = box->maximumWidth() - 240;
+        QCOMPARE(f.find<QWidget>("crop_widget")->width(), 201 + grown);
     }
 
     void texts_data() {
