@@ -33,9 +33,11 @@ IniFile IniFile::parse(const QString& text) {
     Section* section = nullptr;
     QString* value = nullptr;  // the value a deeper indented line continues
     qsizetype key_indent = 0;  // indentation of that value's key line
-    const auto lines = QStringView(text).split(u'\n');
+    // CR LF, LF and a lone CR (old Mac files) all end a line.
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const auto lines = QStringView(unified).split(u'\n');
     for (QStringView view : lines) {
-        if (view.endsWith(u'\r')) view.chop(1);
         const QString line = view.toString();
         const QString stripped = line.trimmed();
         if (stripped.isEmpty() || stripped.front() == u'#' || stripped.front() == u';') continue;

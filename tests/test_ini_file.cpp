@@ -83,6 +83,14 @@ class TestIniFile : public QObject {
                               << "s"
                               << "k"
                               << "v";
+        QTest::newRow("cr only") << "[s]\rj = w\rk = v\r"
+                                 << "s"
+                                 << "k"
+                                 << "v";
+        QTest::newRow("cr only, indented continuation") << "[s]\rk = one\r  two\r"
+                                                        << "s"
+                                                        << "k"
+                                                        << "one\ntwo";
         QTest::newRow("double percent") << "[s]\nk = 50%%"
                                         << "s"
                                         << "k"
