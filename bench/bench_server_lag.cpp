@@ -1,11 +1,12 @@
 // How far a slow client falls behind the real server. The server streams its
 // synthetic spectrum; one client reads everything as it comes (it tells which
 // frames the server has made so far) and a slow one takes one frame per read
-// period, as the viewer does at its sampling period. At each report time the
-// benchmark prints the age of the frame the slow client just read (frames the
-// server made after it) and the frames waiting in the kernel for that client:
-// the server's send queue and the client's receive queue (from `ss`). The
-// age less those is what waits in the server's own queue, or was skipped.
+// period, as the viewer does at its sampling period. At 10 s and then every
+// minute the benchmark prints the age of the frame the slow client just read
+// (frames the server made after it) and the frames waiting in the kernel for
+// that client: the server's send queue and the client's receive queue (from
+// `ss`). The age less those is what waits in the server's own queue, or was
+// skipped.
 //
 // Frames carry no number, so the slow client's frame is found among those the
 // fast client received (the synthetic frames are noise: no two are alike).
@@ -24,8 +25,6 @@
 #include <QProcess>
 #include <cerrno>
 #include <cstdio>
-#include <optional>
-#include <vector>
 
 namespace {
 int fail(const char* what) {
@@ -120,8 +119,8 @@ int main(int argc, char* argv[]) {
     QByteArray slow_frame;
     qint64 slow_reads = 0;
     bool misaligned = false;
-    const std::vector<int> marks{10, 60, 120};
-    size_t next_mark = 0;
+    // Reports at 10 s, then every minute.
+    double next_mark = 10;
 
     QElapsedTimer clock;
     clock.start();
@@ -151,8 +150,8 @@ int main(int argc, char* argv[]) {
         ++slow_reads;
         if (quint8(slow_frame[0]) != 127 || it == position.constEnd()) misaligned = true;
         const double elapsed_s = double(clock.elapsed()) / 1000;
-        if (next_mark < marks.size() && elapsed_s >= marks[next_mark] - 0.5) {
-            ++next_mark;
+        if (elapsed_s >= next_mark - 0.5) {
+            next_mark = next_mark < 60 ? 60 : next_mark + 60;
             const Queues server_side = socket_queues(port, slow_port);
             const Queues client_side = socket_queues(slow_port, port);
             const qint64 age = it == position.constEnd() ? -1 : fast_frames - 1 - it.value();
