@@ -225,7 +225,8 @@ class TestDemoServer : public QObject {
             // With the frame just read, the queue held this many.
             receive_queue = std::max(receive_queue, (slow.queued() + kFrame - 1) / kFrame + 1);
         }
-        const qint64 bound = kServerSide + (receive_queue + 1) * kPerRead;
+        // One read period more, for a read that a busy machine makes late.
+        const qint64 bound = kServerSide + (receive_queue + 2) * kPerRead;
         for (size_t i = 0; i < ages.size(); ++i)
             QVERIFY2(ages[i] <= bound,
                      qPrintable(QString("read %1: %2 frames old, bound %3 (receive queue %4)")

@@ -134,6 +134,8 @@ void DemoBroadcaster::drop_client(QTcpSocket* socket) {
         std::find_if(clients_.begin(), clients_.end(),
                      [socket](const std::unique_ptr<Client>& c) { return c->socket == socket; });
     if (it == clients_.end()) return;  // disconnected and errorOccurred may both come
+    // Frames still waiting never reach it: sent and skipped add up to all it was given.
+    (*it)->skipped += qint64((*it)->waiting.size());
     // The counts let a benchmark tell how far a viewer fell behind the stream.
     log_line(QStringLiteral("Client disconnected: %1 (frames sent %2, skipped %3)")
                  .arg((*it)->name)
