@@ -17,24 +17,25 @@
 #include "common/log.h"
 
 namespace {
-// Whether the kernel can take a frame of this size for the socket and send
-// it at once: the client's receive window has room for it after what the
-// kernel holds unsent. When the window is full the client is not keeping up,
-// and a frame given to the kernel then would wait there, in order, behind the
-// others, where no newer one can replace it. A kernel that holds nothing
-// always takes the next frame, even one larger than the client's whole window.
+// Whether the kernel should take another frame for the socket: when all it
+// was given has gone out, or when the client's receive window has room for
+// the frame after what the kernel still holds unsent. When the window is
+// full the client is not keeping up, and a frame given to the kernel then
+// would wait there, in order, behind the others, where no newer one can
+// replace it. (Bytes sent and not yet acknowledged do not count: they have
+// left, and the client may delay its acknowledgement for tens of ms.)
 bool kernel_can_send(const QTcpSocket& socket, qint64 frame_bytes) {
 #if defined(SIOCOUTQ) && defined(SIOCOUTQNSD)
     const int fd = int(socket.socketDescriptor());
     int queued = 0;  // sent but not acknowledged, and not sent
     int unsent = 0;
     if (::ioctl(fd, SIOCOUTQ, &queued) != 0 || ::ioctl(fd, SIOCOUTQNSD, &unsent) != 0) return true;
-    if (queued == 0) return true;
+    if (unsent == 0) return true;
     tcp_info info{};
     socklen_t size = sizeof info;
     if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
         size < offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
-        return unsent == 0;  // an older kernel: one frame at a time
+        return false;  // an older kernel: one frame at a time
     const qint64 in_flight = queued - unsent;
     return unsent + frame_bytes <= qint64(info.tcpi_snd_wnd) - in_flight;
 #else

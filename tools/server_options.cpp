@@ -1,6 +1,7 @@
 #include "tools/server_options.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,8 +16,9 @@ const QCommandLineOption kBins({"n", "bins"},
 const QCommandLineOption kFps({"f", "fps"}, "Frames per second (default 10).", "rate", "10");
 const QCommandLineOption kPending("max-pending",
                                   "Frames kept for a client that reads slower than they come; "
-                                  "the newest are kept, older ones skipped (default 4).",
-                                  "frames", "4");
+                                  "the newest are kept, older ones skipped (default 4, or a "
+                                  "quarter second of frames when that is more).",
+                                  "frames");
 const QCommandLineOption kInput({"i", "input"},
                                 "Spectra of the I/Q samples in FILE, or of standard input for "
                                 "-, instead of the synthetic spectrum (default none). Reading "
@@ -83,9 +85,15 @@ QString ServerOptions::read(const QCommandLineParser& parser) {
     frames_per_second = parser.value(kFps).toDouble(&ok);
     if (!ok || !(frames_per_second > 0) || frames_per_second > 1000)
         return "Frames per second must be above 0 and at most 1000: " + parser.value(kFps);
-    max_pending_frames = parser.value(kPending).toInt(&ok);
-    if (!ok || max_pending_frames < 1)
-        return "Pending frames must be at least 1: " + parser.value(kPending);
+    // A few frames hold a slow client's lag small; at high rates a quarter
+    // second of them lets a client that keeps up ride out a short stall of its
+    // own, or a burst of the server's, without missing any.
+    max_pending_frames = std::max(4, int(std::ceil(frames_per_second / 4)));
+    if (parser.isSet(kPending)) {
+        max_pending_frames = parser.value(kPending).toInt(&ok);
+        if (!ok || max_pending_frames < 1)
+            return "Pending frames must be at least 1: " + parser.value(kPending);
+    }
 
     if (parser.isSet(kInput) && parser.isSet(kSampleServer))
         return "Give either --input or --sample-server, not both";
