@@ -1,7 +1,8 @@
 // A timed run of the real server: spectra of a looping cu8 file, one frame
 // after the other at the frame rate (nothing skipped, averaging 1), to a
 // client on loopback that counts them. Reports the frames received per
-// second and the server's CPU time per frame and in all.
+// second, the frames the server skipped for the client (it falls behind), and
+// the server's CPU time per frame and in all.
 //
 // Usage: bench_server_rate SERVER [N] [frames/s] [seconds]
 #include <unistd.h>
@@ -79,13 +80,27 @@ int main(int argc, char* argv[]) {
     }
     const double wall = double(clock.nsecsElapsed()) * 1e-9;
     const double cpu = cpu_seconds(server.processId()) - cpu0;
+    // The server counts the frames it skipped for a client that fell behind.
+    client.abort();
+    QByteArray skipped = "?";
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 3000) {
+        server.waitForReadyRead(100);
+        out += server.readAllStandardOutput();
+        const qsizetype at = out.indexOf("skipped ");
+        if (at >= 0 && out.indexOf(')', at) > at) {
+            skipped = out.mid(at + 8, out.indexOf(')', at) - at - 8);
+            break;
+        }
+    }
     server.kill();
     server.waitForFinished(5000);
 
     const double frames = double(received) / (n + 1);
     std::printf(
-        "N %d, asked %.0f frames/s for %.1f s: received %.1f frames/s; server CPU %.1f%% "
-        "of one core, %.1f us per frame\n",
-        n, fps, wall, frames / wall, 100 * cpu / wall, 1e6 * cpu / frames);
+        "N %d, asked %.0f frames/s for %.1f s: received %.1f frames/s, %s skipped in all; "
+        "server CPU %.1f%% of one core, %.1f us per frame\n",
+        n, fps, wall, frames / wall, skipped.constData(), 100 * cpu / wall, 1e6 * cpu / frames);
     return 0;
 }

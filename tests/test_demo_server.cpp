@@ -2,152 +2,42 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <complex>
 #include <csignal>
+#include <numbers>
 #include <vector>
 
+#include "demo_stream.h"
 #include "server_process.h"
-#include "support/sanitizer.h"
-#include "tools/demo_spectrum.h"
 
 namespace {
 using Server = ServerProcess;
+using namespace demo_stream;
 
-// Resident memory of a process in kB, from /proc; -1 if it cannot be read.
-qint64 resident_kb(qint64 pid) {
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
+// Frame k of an I/Q input of frames of n cu8 samples: a tone in FFT bin tone_bin(k).
+int tone_bin(int k) {
+    return 5 + k;
 }
-
-QByteArray read_at_least(QTcpSocket& socket, qint64 size, int ms = 10000) {
+QByteArray tone_frames(int frames, int n) {
     QByteArray bytes;
-    QDeadlineTimer deadline(ms);
-    while (bytes.size() < size && !deadline.hasExpired()) {
-        socket.waitForReadyRead(100);
-        bytes += socket.readAll();
-    }
+    for (int k = 0; k < frames; ++k)
+        for (int i = 0; i < n; ++i) {
+            const auto v = std::polar(0.5, 2 * std::numbers::pi * tone_bin(k) * i / n);
+            bytes += char(std::lround(127.5 + 127.5 * v.real()));
+            bytes += char(std::lround(127.5 + 127.5 * v.imag()));
+        }
     return bytes;
 }
-
-// The stream must start on a frame and carry whole frames back to back.
-// Code bytes may be 127 too, so only every (N+1)-th byte is looked at.
-QString misaligned(const QByteArray& bytes, int bins) {
-    for (qsizetype i = 0; i < bytes.size(); i += bins + 1)
-        if (quint8(bytes[i]) != 127) return QString("byte %1 is %2").arg(i).arg(quint8(bytes[i]));
-    return {};
+// The bin of a frame's strongest code byte (after the sync byte).
+int loudest_bin(const std::vector<std::uint8_t>& frame) {
+    return int(std::max_element(frame.begin() + 1, frame.end()) - frame.begin() - 1);
 }
 
-using Frames = std::vector<std::vector<std::uint8_t>>;
-
-Frames split_frames(const QByteArray& bytes, int bins) {
-    Frames frames;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    for (qsizetype at = 0; at + bins + 1 <= bytes.size(); at += bins + 1)
-        frames.emplace_back(data + at, data + at + bins + 1);
-    return frames;
-}
-
-// The server runs the generator from its fixed seed, so a client that keeps
-// up must get a run of its frames, unaltered and without gaps.
-QString consecutive_generator_frames(const Frames& got, int bins, double fps) {
-    DemoSpectrum reference(bins, fps);
-    Frames sent;
-    for (int start = 0; start < 2000; ++start) {
-        while (sent.size() < size_t(start) + got.size()) sent.push_back(reference.next_frame());
-        if (std::equal(got.begin(), got.end(), sent.begin() + start)) return {};
-    }
-    return "the frames are not a run of the generator's frames";
-}
-
-// A client that fell behind gets some of the generator's frames, in order.
-// Counts the frames it missed after the first one it got.
-QString generator_frames_in_order(const Frames& got, int bins, double fps, int& missed) {
-    DemoSpectrum reference(bins, fps);
-    missed = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        int skipped = 0;
-        while (reference.next_frame() != got[i])
-            if (++skipped > 3000) return QString("frame %1 is not among the generator's").arg(i);
-        if (i > 0) missed += skipped;
-    }
-    return {};
-}
 }  // namespace
 
 class TestDemoServer : public QObject {
     Q_OBJECT
   private slots:
-    void frames_arrive_aligned_data() {
-        QTest::addColumn<int>("bins");
-        QTest::newRow("1024") << 1024;
-        QTest::newRow("odd 7") << 7;
-        QTest::newRow("single bin") << 1;
-    }
-    void frames_arrive_aligned() {
-        QFETCH(int, bins);
-        Server server;
-        QVERIFY(server.start({"--bins", QString::number(bins), "--fps", "100"}));
-        QTcpSocket socket;
-        socket.connectToHost("127.0.0.1", server.port);
-        QVERIFY(socket.waitForConnected(5000));
-        const QByteArray bytes = read_at_least(socket, 20 * (bins + 1));
-        QVERIFY2(bytes.size() >= 20 * (bins + 1), qPrintable(QString::number(bytes.size())));
-        QString error = misaligned(bytes, bins);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        error = consecutive_generator_frames(split_frames(bytes, bins), bins, 100);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void serves_a_new_client_after_one_leaves() {
-        Server server;
-        QVERIFY(server.start({"--bins", "64", "--fps", "100"}));
-        for (int round = 0; round < 2; ++round) {
-            QTcpSocket socket;
-            socket.connectToHost("127.0.0.1", server.port);
-            QVERIFY(socket.waitForConnected(5000));
-            const QByteArray bytes = read_at_least(socket, 5 * 65);
-            QVERIFY2(bytes.size() >= 5 * 65, qPrintable(QString("round %1").arg(round)));
-            QVERIFY(misaligned(bytes, 64).isEmpty());
-            socket.abort();  // a reset, not a polite close
-            QVERIFY(server.wait_for_output("Client disconnected", round + 1));
-        }
-        QCOMPARE(server.process.state(), QProcess::Running);
-    }
-
-    // A client that stops reading must not make the server buffer without
-    // bound; once it reads again it still gets whole, aligned frames.
-    void stalled_client_misses_frames() {
-        Server server;
-        QVERIFY(server.start({"--bins", "16384", "--fps", "250", "--max-pending", "8"}));
-        QTcpSocket socket;
-        socket.setReadBufferSize(1);  // Qt stops taking bytes from the kernel
-        socket.connectToHost("127.0.0.1", server.port);
-        QVERIFY(socket.waitForConnected(5000));
-        QVERIFY(server.wait_for_output("Client too slow, skipping frames"));
-        // Two more seconds of stall would queue 8 MB if nothing were skipped.
-        const qint64 before = resident_kb(server.process.processId());
-        QTest::qWait(2000);
-        const qint64 after = resident_kb(server.process.processId());
-        QVERIFY(before > 0 && after > 0);
-#ifndef LUMARIS_ASAN
-        // (Under AddressSanitizer freed buffers stay resident in its
-        // quarantine: the bound is checked in the plain build.)
-        QVERIFY2(after - before < 2048, qPrintable(QString("grew by %1 kB").arg(after - before)));
-#endif
-        socket.setReadBufferSize(0);
-        const QByteArray bytes = read_at_least(socket, 200 * 16385, 20000);
-        QVERIFY(server.wait_for_output("Client caught up"));
-        QVERIFY(bytes.size() >= 200 * 16385);
-        QString error = misaligned(bytes, 16384);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        int missed = 0;
-        error = generator_frames_in_order(split_frames(bytes, 16384), 16384, 250, missed);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY(missed > 0);
-    }
-
     void iq_options_refused_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("error");
@@ -187,20 +77,45 @@ class TestDemoServer : public QObject {
         QVERIFY(server.readAllStandardOutput().isEmpty());  // it never listened
     }
 
-    // At the end of a pipe the server sends every frame it made, closes its
-    // clients and exits.
-    void pipe_end_sends_every_frame_then_exits() {
+    // A recording piped in, or a file, is not used up before anyone watches:
+    // the first client gets the stream from the start of the input, every
+    // frame of it; at the end of the input the server sends what it made,
+    // closes its clients and exits.
+    void input_waits_for_the_first_client_data() {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("file") << "file";
+    }
+    void input_waits_for_the_first_client() {
+        QFETCH(QString, source);
+        constexpr int kBins = 64;
+        constexpr int kFrames = 50;
+        const QByteArray samples = tone_frames(kFrames, kBins);
+        QTemporaryDir dir;
+        QStringList args{"--bins", QString::number(kBins), "--sample-rate", "64000", "--fps",
+                         "1000"};
+        if (source == "file") {
+            QFile file(dir.filePath("tones.cu8"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(samples);
+            file.close();
+            args << "--input" << file.fileName();  // played at its sample rate: 50 ms
+        } else {
+            args << "--input"
+                 << "-";
+        }
         Server server;
-        QVERIFY(server.start(
-            {"--input", "-", "--bins", "64", "--sample-rate", "64000", "--fps", "1000"}));
+        QVERIFY(server.start(args));
+        if (source == "pipe") {
+            // And half a frame that never completes.
+            server.process.write(samples + QByteArray(kBins, char(200)));
+            QVERIFY(server.process.waitForBytesWritten(5000));
+        }
+        QTest::qWait(1000);  // time enough to read all of it, were nobody waited for
         QTcpSocket socket;
         socket.connectToHost("127.0.0.1", server.port);
         QVERIFY(socket.waitForConnected(5000));
-        QVERIFY(server.wait_for_output("Client connected"));
-        // 50 frames of 64 samples, and half a frame that never completes.
-        server.process.write(QByteArray(50 * 64 * 2 + 64, char(200)));
-        QVERIFY(server.process.waitForBytesWritten(5000));
-        server.process.closeWriteChannel();
+        if (source == "pipe") server.process.closeWriteChannel();
         QByteArray bytes;
         QDeadlineTimer deadline(10000);
         while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
@@ -209,12 +124,77 @@ class TestDemoServer : public QObject {
         }
         bytes += socket.readAll();
         QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(bytes.size(), 50 * 65);
-        QVERIFY(misaligned(bytes, 64).isEmpty());
+        QCOMPARE(bytes.size(), kFrames * (kBins + 1));
+        QVERIFY(misaligned(bytes, kBins).isEmpty());
+        const Frames frames = split_frames(bytes, kBins);
+        for (int k = 0; k < kFrames; ++k) QCOMPARE(loudest_bin(frames[size_t(k)]), tone_bin(k));
         QVERIFY(server.process.waitForFinished(5000));
         QCOMPARE(server.process.exitCode(), 0);
         server.output += server.process.readAllStandardOutput();
+        QVERIFY2(server.output.contains("Waiting for a client before reading the input\n"
+                                        "Client connected"),
+                 server.output.constData());
         QVERIFY(server.output.contains("End of input after 50 frames\nClient disconnected"));
+    }
+
+    // The line that tells the viewer's settings for the stream.
+    void prints_the_viewer_settings_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("settings");
+        const QString synthetic =
+            "Frequency offset any (the synthetic spectrum has no frequency scale)";
+        QTest::newRow("synthetic")
+            << QStringList{} << "Spectrum length 1024, " + synthetic + ", Sampling period 100 ms";
+        QTest::newRow("synthetic, period rounded down")
+            << QStringList{"--bins", "4096", "--fps", "3"}
+            << "Spectrum length 4096, " + synthetic + ", Sampling period 333 ms";
+        QTest::newRow("I/Q at the default rate")
+            << QStringList{"--input", "-"}
+            << "Spectrum length 1024, Frequency offset 1200 kHz, Sampling period 100 ms";
+        QTest::newRow("I/Q")
+            << QStringList{"--input", "-",    "--sample-rate", "1024000",
+                           "--bins",  "2048", "--fps",         "25"}
+            << "Spectrum length 2048, Frequency offset 512 kHz, Sampling period 40 ms";
+        // Frames of 1024 samples at 10240 samples/s come 10 times a second, whatever was asked.
+        QTest::newRow("I/Q, rate held by the FFT length")
+            << QStringList{"--input", "-", "--sample-rate", "10240", "--fps", "100"}
+            << "Spectrum length 1024, Frequency offset 5.12 kHz, Sampling period 100 ms";
+        QTest::newRow("I/Q, one frame after the other")
+            << QStringList{"--input", "-",     "--sample-rate", "48000",  "--bins",
+                           "256",     "--fps", "1000",          "--pace", "frames"}
+            << "Spectrum length 256, Frequency offset 24 kHz, Sampling period 1 ms";
+    }
+    void prints_the_viewer_settings() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, settings);
+        Server server;
+        QVERIFY(server.start(args));
+        QVERIFY(server.wait_for_output("Viewer settings: "));
+        const qsizetype at = server.output.indexOf("Viewer settings: ");
+        QVERIFY(server.wait_for_output("\n", server.output.left(at).count('\n') + 1));
+        const QByteArray line = server.output.mid(at, server.output.indexOf('\n', at) - at);
+        QCOMPARE(QString::fromUtf8(line), "Viewer settings: " + settings);
+    }
+
+    // Every option's help says what it is when not given.
+    void help_gives_every_default() {
+        QProcess server;
+        server.start(LUMARIS_DEMO_SERVER, {"--help"});
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitCode(), 0);
+        // Entries begin with "  -" and go on in lines indented further.
+        QStringList entries;
+        for (const QString& line : QString::fromUtf8(server.readAllStandardOutput()).split('\n')) {
+            if (line.startsWith("  -"))
+                entries << line.trimmed();
+            else if (line.startsWith("   ") && !entries.isEmpty())
+                entries.last() += ' ' + line.trimmed();
+        }
+        QVERIFY(entries.size() > 10);
+        for (const QString& entry : entries) {
+            if (entry.startsWith("-h, --help") || entry.startsWith("--help-all")) continue;
+            QVERIFY2(entry.contains("(default"), qPrintable(entry));
+        }
     }
 
     // A sample server that is not one, or that goes away, ends the server with status 1.

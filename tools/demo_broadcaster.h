@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "tools/demo_spectrum.h"
@@ -12,10 +14,13 @@ class QTcpServer;
 class QTcpSocket;
 
 // Sends the frames of a DemoSpectrum to every connected client at a steady
-// rate. The same frame goes to all; a client whose unsent bytes exceed
-// max_pending_frames frames misses frames until it catches up, so a stalled
-// reader never makes the server's memory grow. Whole frames are always sent,
-// so each client sees an unbroken sequence of aligned frames.
+// rate. The same frame goes to all. A client that reads slower than frames
+// come falls behind by a few frames at most: the kernel is given a frame for
+// it only once it has sent the previous one, and of the frames waiting
+// meanwhile only the newest max_pending_frames are kept, older ones are
+// skipped. So a slow reader gets recent spectra instead of an ever older
+// backlog, and never makes the server's memory grow. Whole frames are always
+// sent, so each client sees an unbroken sequence of aligned frames.
 class DemoBroadcaster : public QObject {
     Q_OBJECT
   public:
@@ -39,29 +44,34 @@ class DemoBroadcaster : public QObject {
     void finish();
 
   signals:
+    void client_connected();
     void finished();
 
   private:
     struct Client {
-        QTcpSocket* socket;
+        QTcpSocket* socket = nullptr;
         QString name;
+        std::deque<QByteArray> waiting;  // whole frames not yet given to the socket, oldest first
         bool lagging = false;
-        qint64 sent = 0;     // frames handed to the socket
-        qint64 skipped = 0;  // frames missed while lagging
+        bool sending = false;  // inside send_waiting(), which a flush may re-enter
+        qint64 sent = 0;       // frames handed to the socket
+        qint64 skipped = 0;    // frames dropped from the waiting queue
     };
 
     void accept_clients();
     void drop_client(QTcpSocket* socket);
     void send_frame();
+    void send_waiting(Client& client);
     void check_finished();
 
     DemoSpectrum spectrum_;
     double frames_per_second_;
     QElapsedTimer clock_;  // since start()
     qint64 frames_made_ = 0;
-    qint64 max_pending_bytes_;
+    size_t max_pending_frames_;
     QTcpServer* server_;
     QTimer timer_;
-    std::vector<Client> clients_;
+    QTimer retry_;                                  // frames wait for a full window to open
+    std::vector<std::unique_ptr<Client>> clients_;  // stable addresses for the socket handlers
     bool finishing_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -48,6 +49,23 @@ QString source_text(const ServerOptions& o, const IqFrameProducer& producer) {
         .arg(o.spectrum.average)
         .arg(pacing_name(o.spectrum.pacing))
         .arg(producer.frames_per_second(), 0, 'g', 6);
+}
+
+// The viewer's settings that fit the stream, so that a user need not work
+// them out. The period is rounded down: a viewer that ticks a little faster
+// than frames come waits now and then, one that ticks slower falls behind.
+QString viewer_settings_text(const ServerOptions& o, const IqFrameProducer* producer) {
+    const double fps = producer ? producer->frames_per_second() : o.frames_per_second;
+    const auto period_ms = std::max<qint64>(1, qint64(std::floor(1000.0 / fps + 1e-9)));
+    // I/Q spectra span the sample rate, centred on the tuned frequency.
+    const QString offset = producer
+                               ? QString::number(o.spectrum.sample_rate / 2000, 'g', 12) + " kHz"
+                               : QString("any (the synthetic spectrum has no frequency scale)");
+    return QString(
+               "Viewer settings: Spectrum length %1, Frequency offset %2, Sampling period %3 ms")
+        .arg(o.bins)
+        .arg(offset)
+        .arg(period_ms);
 }
 }  // namespace
 
@@ -101,6 +119,7 @@ int main(int argc, char* argv[]) {
                  .arg(broadcaster.port())
                  .arg(options.bins)
                  .arg(producer ? producer->frames_per_second() : options.frames_per_second));
+    log_line(viewer_settings_text(options, producer.get()));
 
     int status = 0;
     if (!producer) {
@@ -121,8 +140,18 @@ int main(int argc, char* argv[]) {
             QTimer::singleShot(5000, &app, &QCoreApplication::quit);
         });
         QObject::connect(&broadcaster, &DemoBroadcaster::finished, &app, &QCoreApplication::quit);
-        if (auto* radio = qobject_cast<SampleServerInput*>(input.get())) radio->open();
-        producer->start();
+        if (auto* radio = qobject_cast<SampleServerInput*>(input.get())) {
+            radio->open();
+            producer->start();
+        } else {
+            // A recording, or a pipe that a program fills as fast as it is read,
+            // would be used up with nobody watching: the first frame waits for
+            // the first client. (A live radio's samples come whether read or not.)
+            log_line("Waiting for a client before reading the input");
+            QObject::connect(
+                &broadcaster, &DemoBroadcaster::client_connected, producer.get(),
+                [&producer] { producer->start(); }, Qt::SingleShotConnection);
+        }
     }
 
     const int loop_status = app.exec();

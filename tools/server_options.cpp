@@ -1,42 +1,51 @@
 #include "tools/server_options.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <cmath>
 
 namespace {
-const QCommandLineOption kAddress({"a", "address"}, "Address to listen on.", "address",
-                                  "127.0.0.1");
-const QCommandLineOption kPort({"p", "port"}, "TCP port (0 picks a free one).", "port", "8888");
+const QCommandLineOption kAddress({"a", "address"}, "Address to listen on (default 127.0.0.1).",
+                                  "address", "127.0.0.1");
+const QCommandLineOption kPort({"p", "port"}, "TCP port; 0 picks a free one (default 8888).",
+                               "port", "8888");
 const QCommandLineOption kBins({"n", "bins"},
                                "Bins per frame (N, the FFT length for I/Q input); must match "
-                               "the viewer.",
+                               "the viewer (default 1024).",
                                "bins", "1024");
-const QCommandLineOption kFps({"f", "fps"}, "Frames per second.", "rate", "10");
+const QCommandLineOption kFps({"f", "fps"}, "Frames per second (default 10).", "rate", "10");
 const QCommandLineOption kPending("max-pending",
-                                  "Frames a slow client may have unsent before it misses frames.",
-                                  "frames", "256");
+                                  "Frames kept for a client that reads slower than they come; "
+                                  "the newest are kept, older ones skipped (default 4, or a "
+                                  "quarter second of frames when that is more).",
+                                  "frames");
 const QCommandLineOption kInput({"i", "input"},
                                 "Spectra of the I/Q samples in FILE, or of standard input for "
-                                "-, instead of the synthetic spectrum.",
+                                "-, instead of the synthetic spectrum (default none). Reading "
+                                "starts when the first client connects, so a pipe or a "
+                                "recording is not used up before anyone watches.",
                                 "file");
 const QCommandLineOption kSampleServer("sample-server",
                                        "Spectra of the cu8 samples of an SDR sample server "
-                                       "(RTL0 protocol) at HOST:PORT.",
+                                       "(RTL0 protocol) at HOST:PORT (default none); read from "
+                                       "the start, as a live radio sends its samples anyway.",
                                        "host:port");
-const QCommandLineOption kFormat("format", "Sample format of --input: cu8 (default), cs16 or cf32.",
+const QCommandLineOption kFormat("format",
+                                 "Sample format of --input: cu8, cs16 or cf32 (default cu8).",
                                  "format", "cu8");
 const QCommandLineOption kSampleRate("sample-rate",
-                                     "Samples per second of the input (also asked of a sample "
-                                     "server); default 2400000.",
+                                     "Samples per second of the input, also asked of a sample "
+                                     "server (default 2400000).",
                                      "Hz", "2400000");
-const QCommandLineOption kLoop("loop", "Start a file again from its beginning at its end.");
+const QCommandLineOption kLoop("loop",
+                               "Start a file again from its beginning at its end (default off).");
 const QCommandLineOption kPace("pace",
-                               "input: frames as the samples arrive (default for pipes and "
-                               "sample servers); sample-rate: a file in real time (default for "
-                               "files); frames: one frame after the other at the frame rate, "
-                               "no sample skipped.",
+                               "input: frames as the samples arrive; sample-rate: a file in "
+                               "real time; frames: one frame after the other at the frame rate, "
+                               "no sample skipped (default input for pipes and sample servers, "
+                               "sample-rate for files).",
                                "pacing");
-const QCommandLineOption kWindow("window", "FFT window: hann (default) or blackman-harris.",
+const QCommandLineOption kWindow("window", "FFT window: hann or blackman-harris (default hann).",
                                  "window", "hann");
 const QCommandLineOption kAverage("average", "Spectra averaged into one frame (default 1).",
                                   "count", "1");
@@ -44,7 +53,10 @@ const QCommandLineOption kScale("scale-db",
                                 "Power of a full-scale tone, in dB above code magnitude 1 "
                                 "(default 100).",
                                 "dB", "100");
-const QCommandLineOption kFrequency("frequency", "Frequency a sample server tunes to.", "Hz");
+const QCommandLineOption kFrequency("frequency",
+                                    "Frequency a sample server tunes to (default: left as the "
+                                    "sample server has it).",
+                                    "Hz");
 const QCommandLineOption kGain("gain", "Manual gain of a sample server (default automatic).", "dB");
 
 bool read_real(const QString& text, double& out) {
@@ -73,9 +85,15 @@ QString ServerOptions::read(const QCommandLineParser& parser) {
     frames_per_second = parser.value(kFps).toDouble(&ok);
     if (!ok || !(frames_per_second > 0) || frames_per_second > 1000)
         return "Frames per second must be above 0 and at most 1000: " + parser.value(kFps);
-    max_pending_frames = parser.value(kPending).toInt(&ok);
-    if (!ok || max_pending_frames < 1)
-        return "Pending frames must be at least 1: " + parser.value(kPending);
+    // A few frames hold a slow client's lag small; at high rates a quarter
+    // second of them lets a client that keeps up ride out a short stall of its
+    // own, or a burst of the server's, without missing any.
+    max_pending_frames = std::max(4, int(std::ceil(frames_per_second / 4)));
+    if (parser.isSet(kPending)) {
+        max_pending_frames = parser.value(kPending).toInt(&ok);
+        if (!ok || max_pending_frames < 1)
+            return "Pending frames must be at least 1: " + parser.value(kPending);
+    }
 
     if (parser.isSet(kInput) && parser.isSet(kSampleServer))
         return "Give either --input or --sample-server, not both";
