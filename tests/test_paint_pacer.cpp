@@ -102,8 +102,8 @@ class TestPaintPacer : public QObject {
         QTest::addColumn<int>("least_paints_per_s");
         QTest::newRow("paint of 3 ms") << 3.0 << 45;
         QTest::newRow("paint of 9 ms") << 9.0 << 30;
-        QTest::newRow("paint of 12 ms, more than a period") << 12.0 << 25;
-        QTest::newRow("paint of 18 ms") << 18.0 << 20;
+        QTest::newRow("paint of 12 ms, more than a period") << 12.0 << 22;
+        QTest::newRow("paint of 18 ms") << 18.0 << 15;
     }
     void rows_are_never_lost_for_paints() {
         QFETCH(double, paint_ms);
@@ -127,12 +127,15 @@ class TestPaintPacer : public QObject {
         pacer.row_arrived(119);
         pacer.row_arrived(120);
         QCOMPARE(pacer.row_period(), 10.0);
-        // Free at 137, but a paint begun then would run past the row due at 150.
-        QVERIFY(pacer.due(121) > 140);
-        pacer.row_arrived(140);
-        QCOMPARE(pacer.due(140), 140.0);
+        // Free at 155 (a third of the time while rows come), and a paint
+        // begun then might run past the row due at 170: it waits for the row at 160.
+        QVERIFY(pacer.due(121) > 160);
+        pacer.row_arrived(150);
+        QVERIFY(pacer.due(150) > 160);
+        pacer.row_arrived(160);
+        QCOMPARE(pacer.due(160), 160.0);
         // No row for three periods: at once.
-        QCOMPARE(pacer.due(171), 171.0);
+        QCOMPARE(pacer.due(200), 200.0);
     }
 };
 

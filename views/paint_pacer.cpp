@@ -31,13 +31,15 @@ bool PaintPacer::rows_arriving(double now) const {
 double PaintPacer::due(double now) const {
     if (!painted_any_) return now;
     const double cost = last_end_ - last_start_;
-    const double earliest = std::max({now, last_start_ + frame_ms_, last_end_ + cost});
-    if (!rows_arriving(earliest)) return earliest;
+    if (!rows_arriving(now)) return std::max({now, last_start_ + frame_ms_, last_end_ + cost});
+    // While rows come, paints take a third of the time at most: the ticks,
+    // the rasteriser's threads and the X server share the cores with them.
+    const double earliest = std::max({now, last_start_ + frame_ms_, last_end_ + 2 * cost});
     const double p = row_period_;
     // The first row expected at or after `earliest`; the tick after it is
-    // the one a paint begun now must not run past.
+    // the one a paint begun now must not run past, even at twice the cost.
     const double next_row = last_row_ + p * std::max(1.0, std::ceil((earliest - last_row_) / p));
-    if (earliest + cost_ <= next_row + p - margin_ms) return earliest;
+    if (earliest + 2 * cost_ <= next_row + p - margin_ms) return earliest;
     // Right after a row is the best moment there is, even for a paint too
     // long to fit.
     if (earliest - last_row_ <= std::min(2.0, p / 4)) return earliest;

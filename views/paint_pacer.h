@@ -11,9 +11,10 @@
 // A view fed by a timer that takes one row per tick can also say when each
 // row arrived. A tick that falls due while a paint runs fires when the paint
 // ends, and is lost if by then the next one is due as well; so while rows
-// arrive, a paint that would run past the tick after next waits for the next
+// arrive, a paint that might run past the tick after next waits for the next
 // row and begins right after it: a paint shorter than two row periods then
-// never costs a row. The frame rate drops instead.
+// never costs a row. Paints also keep to a third of the time while rows
+// arrive. The frame rate drops instead.
 class PaintPacer {
   public:
     explicit PaintPacer(double frame_ms) : frame_ms_(frame_ms) {}
