@@ -178,9 +178,10 @@ MeshSampling mesh_sampling(const QMatrix4x4& scene_to_clip, QSizeF view, int dep
         }
     s.row_step = step_for(rows, rows_per_px);
     s.column_step = step_for(columns, columns_per_px);
-    // A bound on the mesh whatever the angle: twice as many vertices as the
-    // view has pixels (a slanted view may have as many far off as near).
-    const double budget = 2 * std::max(view.width() * view.height(), 64.0 * 64.0);
+    // A bound on the mesh whatever the angle (a slanted, zoomed view can take
+    // in far more cells than it shows large): as many vertices as the view
+    // has pixels.
+    const double budget = std::max(view.width() * view.height(), 64.0 * 64.0);
     const double vertices = double(rows / s.row_step + 1) * double(columns / s.column_step + 1);
     if (vertices > budget) {
         const double f = std::sqrt(vertices / budget);

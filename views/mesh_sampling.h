@@ -11,7 +11,9 @@
 // the largest value of the cells it stands for (MeshPool), which keeps a
 // narrow peak or a one-row burst in every frame at a cost a software
 // rasteriser can bear. A zoomed camera meshes only the part in view, so
-// that it too gets every cell.
+// that it too gets every cell. The mesh never has more vertices than the view
+// has pixels: a slanted view of a large history, which takes in many small
+// far cells with the large near ones, is thinned beyond that.
 struct MeshSampling {
     int first_row = 0, last_row = -1, row_step = 1;
     int first_column = 0, last_column = -1, column_step = 1;
