@@ -1,12 +1,14 @@
 // Frame cost of the 3D page: one new row, the surface update and one frame
-// shown on screen. CPU time is the whole process (the software
-// rasteriser's threads included). Cases: the start view at the
+// shown on screen. CPU time is the whole process (the software rasteriser's
+// threads included); wall time follows the frame pacing, which gives a frame
+// three times its cost while rows keep coming. Cases: the start view at the
 // window size the end-to-end table uses (1000 x 760) for N 1024 / D 600 and
-// N 4096 / D 2000; D 4000 against D 600 at 800 x 600, which should cost
-// about the same (only new rows are pooled, the mesh is thinned to the
-// view's pixels); and a 64 x 48 view, where what is left is the cost of
-// following the history, which must not grow with D. Run under a display
-// (xvfb-run -a) with LIBGL_ALWAYS_SOFTWARE=1.
+// N 4096 / D 2000, and for N 256 / D 200, whose columns are wide enough on
+// screen for each to get its own vertex; D 4000 against D 600 at 800 x 600,
+// which should cost about the same (only new rows are pooled, the mesh is
+// thinned to the view's pixels); and a 64 x 48 view, where what is left is
+// the cost of following the history, which must not grow with D. Run under a
+// display (xvfb-run -a) with LIBGL_ALWAYS_SOFTWARE=1.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -66,6 +68,7 @@ BENCHMARK(row_update_and_frame)
     ->Name("frame_cpu")
     ->Args({600, 1024, 1000, 760})
     ->Args({2000, 4096, 1000, 760})
+    ->Args({200, 256, 1000, 760})
     ->Args({600, 1024, 800, 600})
     ->Args({4000, 1024, 800, 600})
     ->Args({600, 1024, 64, 48})

@@ -10,6 +10,7 @@
 
 #include "history/waterfall_buffer.h"
 #include "program_fixture.h"
+#include "views/mesh_pool.h"
 #include "views/surface_menu.h"
 #include "views/surface_view.h"
 
@@ -238,6 +239,75 @@ class TestSurfaceView : public QObject {
                      qPrintable(QStringLiteral("event row %1 not drawn").arg(shift)));
             fill(h, 1, 2);
         }
+    }
+
+    // Columns alternating 20 and 0 dB where a cell is larger than a screen
+    // pixel (a small history, or a large one with the camera zoomed in):
+    // every cell has its own vertex, so the mesh holds both heights and the
+    // screen shows both colours across the columns, not a 20 dB plateau.
+    void cells_larger_than_pixels_are_exact_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<float>("elevation");
+        QTest::addColumn<float>("zoom");  // wheel notches from the start view
+        QTest::addColumn<bool>("slopes_seen");
+        // Columns of one to three pixels.
+        QTest::addRow("small history") << 40 << 128 << QSize(720, 400) << 30.0f << 0.0f << true;
+        // Columns of about two pixels, rows of four, in the part in view;
+        // the walls between columns 0.5 wide and 200 high hide the valleys.
+        QTest::addRow("camera zoomed into a large history")
+            << 600 << 1024 << QSize(480, 360) << 60.0f << 14.0f << false;
+    }
+    void cells_larger_than_pixels_are_exact() {
+        QFETCH(int, depth);
+        QFETCH(int, bins);
+        QFETCH(QSize, size);
+        QFETCH(float, elevation);
+        QFETCH(float, zoom);
+        QFETCH(bool, slopes_seen);
+        view->resize(size);
+        WaterfallBuffer h(depth, bins);
+        std::vector<double> row(static_cast<size_t>(bins));
+        for (int j = 0; j < bins; ++j) row[size_t(j)] = j % 2 ? 0.0 : 20.0;
+        for (int r = 0; r < depth; ++r) h.push_row(row);
+        view->build_scene(params(depth, bins), h);
+        view->camera().set_angles(40, elevation);
+        view->camera().zoom(zoom);
+
+        const MeshSampling m = view->mesh_sampling();
+        QCOMPARE(m.column_step, 1);
+        MeshPool pool;
+        const auto rows = sample_positions(m.first_row, m.last_row, m.row_step);
+        const auto columns = sample_positions(m.first_column, m.last_column, 1);
+        pool.set_mesh(rows, columns);
+        pool.take(h);
+        const auto& heights = pool.heights();
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (size_t j = 0; j < columns.size(); ++j)
+                QCOMPARE(heights[i * columns.size() + j], float(h.at(rows[i], columns[j])));
+
+        if (!slopes_seen) return;
+        // Seen at a slant, the surface shows its slopes between the columns:
+        // colours of levels below 8 dB and above 16 dB (blue is level / 25),
+        // where a plateau would show only 20 dB. Grid lines and text are
+        // black, the background white: neither counts.
+        const QImage frame = view->capture_frame();
+        int surface = 0, low = 0, high = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor c = frame.pixelColor(x, y);
+                if (c.red() < 200 || (c.green() > 250 && c.blue() > 250)) continue;
+                ++surface;
+                low += c.blue() < 0.32 * 255;
+                high += c.blue() > 0.64 * 255;
+            }
+        QVERIFY(surface > frame.width() * frame.height() / 20);
+        QVERIFY2(low > surface / 10 && high > surface / 10,
+                 qPrintable(QStringLiteral("%1 below 8 dB, %2 above 16 dB of %3")
+                                .arg(low)
+                                .arg(high)
+                                .arg(surface)));
     }
 
     // As on the main window: page 1 of a stack, built and fed while page 0 is
@@ -576,35 +646,6 @@ class TestSurfaceView : public QObject {
         QCOMPARE(cam.elevation(), 30.0f);
         QCOMPARE(cam.distance(), distance);
         QCOMPARE(cam.centre(), centre);
-    }
-
-    // A box with hardly any height piles the amplitude labels up: one stays,
-    // the others are left out; titles always stay. The start box keeps all.
-    void overlapping_labels_left_out_data() {
-        QTest::addColumn<double>("amp_max");
-        QTest::addColumn<bool>("flat");
-        QTest::addRow("start box") << 25.0 << false;
-        QTest::addRow("flat box") << 0.01 << true;
-    }
-    void overlapping_labels_left_out() {
-        QFETCH(double, amp_max);
-        QFETCH(bool, flat);
-        view->resize(900, 700);
-        const WaterfallBuffer shown(600, 1024);  // read while the view shows it
-        view->build_scene(params(600, 1024, 0, amp_max), shown);
-        view->capture_frame();
-        const auto& labels = view->labels();
-        const auto& drawn = view->labels_drawn();
-        QCOMPARE(drawn.size(), labels.size());
-        int amplitude_drawn = 0;
-        for (size_t i = 0; i < labels.size(); ++i) {
-            if (labels[i].kind == SceneText::Kind::title) QVERIFY(drawn[i]);
-            if (labels[i].kind == SceneText::Kind::amplitude) amplitude_drawn += drawn[i];
-        }
-        if (flat)
-            QCOMPARE(amplitude_drawn, 1);
-        else
-            QCOMPARE(amplitude_drawn, 7);
     }
 
     // The 3D page's context menu in the program: off at start, and the

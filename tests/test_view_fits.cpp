@@ -1,6 +1,6 @@
 // Fitting the views to the window and to the data, without widgets: tick
 // spacing by axis length, finite level ranges, the 3D height fit and its
-// labels, and dropping 3D labels that would overlap.
+// labels.
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -8,7 +8,6 @@
 
 #include "history/waterfall_buffer.h"
 #include "views/height_fit.h"
-#include "views/label_overlap.h"
 #include "views/level_range.h"
 #include "views/scene_geometry.h"
 #include "views/tick_spacing.h"
@@ -172,19 +171,6 @@ class TestViewFits : public QObject {
         }
         // Without a fit the specified texts stay.
         QCOMPARE(amplitude_texts(fitted_labels(labels, HeightFit{})), amplitude_texts(labels));
-    }
-
-    void overlapping_labels_dropped() {
-        // A title, then three ticks piled on it and on each other, then one apart.
-        const std::vector<QRectF> boxes{QRectF(0, 0, 100, 20), QRectF(90, 5, 30, 10),
-                                        QRectF(130, 0, 30, 10), QRectF(150, 5, 30, 10),
-                                        QRectF(300, 300, 30, 10)};
-        const std::vector<bool> always{true, false, false, false, false};
-        const std::vector<bool> kept = labels_kept(boxes, always);
-        QCOMPARE(kept, (std::vector<bool>{true, false, true, false, true}));
-        // Titles stay even when they overlap each other.
-        QCOMPARE(labels_kept({QRectF(0, 0, 10, 10), QRectF(5, 5, 10, 10)}, {true, true}),
-                 (std::vector<bool>{true, true}));
     }
 };
 

@@ -11,12 +11,18 @@ LabelAtlas LabelAtlas::build(const std::vector<SceneText>& texts, const QFont& t
     if (texts.empty()) return atlas;
     // Laid out as text centred in a box around the anchor, as a painter would.
     const QRectF box(-200, -50, 400, 100);
-    std::vector<QRectF> bounds;
+    std::vector<QRectF> bounds, inks;
     int width = 1, height = 0;
     for (const auto& t : texts) {
         const QFont& font = t.kind == SceneText::Kind::title ? title_font : tick_font;
-        const QRectF r = QFontMetricsF(font).boundingRect(box, Qt::AlignCenter, t.text);
+        const QFontMetricsF metrics(font);
+        const QRectF r = metrics.boundingRect(box, Qt::AlignCenter, t.text);
         bounds.push_back(r);
+        // The glyphs sit on the baseline, one ascent below the top of the
+        // text's box: what another text must not cover.
+        inks.push_back(metrics.tightBoundingRect(t.text)
+                           .translated(r.left(), r.top() + metrics.ascent())
+                           .translated(-r.center()));
         width = std::max(width, int(std::ceil(r.width() * dpr)) + 2);
         height += int(std::ceil(r.height() * dpr)) + 2;
     }
@@ -37,7 +43,7 @@ LabelAtlas LabelAtlas::build(const std::vector<SceneText>& texts, const QFont& t
         painter.setFont(texts[i].kind == SceneText::Kind::title ? title_font : tick_font);
         painter.drawText(box, Qt::AlignCenter, texts[i].text);
         painter.restore();
-        atlas.entries.push_back({QRect(0, y, w, h), texts[i].position, r.center() * dpr});
+        atlas.entries.push_back({QRect(0, y, w, h), inks[i]});
         y += h;
     }
     return atlas;

@@ -12,15 +12,13 @@ class QFont;
 // as textured quads instead of laying out text again.
 struct LabelAtlas {
     struct Entry {
-        QRect rect;  // in image pixels
-        ScenePoint anchor;
-        QPointF offset;  // of the rectangle's centre from the anchor, in device pixels
+        QRect rect;  // in image pixels; the text is centred in it
+        QRectF ink;  // the glyphs' box relative to the text's centre, in view pixels
     };
     QImage image;  // premultiplied; the texts stacked one under another
     std::vector<Entry> entries;
 
-    // Each text centred on its anchor, ticks and titles in their fonts, at
-    // the given device pixel ratio.
+    // Ticks and titles in their fonts, at the given device pixel ratio.
     static LabelAtlas build(const std::vector<SceneText>& texts, const QFont& tick_font,
                             const QFont& title_font, qreal device_pixel_ratio);
 };

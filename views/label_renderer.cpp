@@ -79,17 +79,13 @@ void LabelRenderer::set_atlas(const LabelAtlas& atlas) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void LabelRenderer::draw(const QMatrix4x4& mvp, QSize viewport, const std::vector<bool>& shown) {
+void LabelRenderer::draw(QSize viewport, qreal dpr, const std::vector<LabelLayout::Place>& places) {
     if (!ready_ || entries_.empty() || viewport.isEmpty()) return;
     quads_.clear();
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (i < shown.size() && !shown[i]) continue;
+    for (size_t i = 0; i < entries_.size() && i < places.size(); ++i) {
+        if (!places[i].shown) continue;
         const auto& e = entries_[i];
-        const QVector4D clip =
-            mvp * QVector4D(float(e.anchor.x), float(e.anchor.y), float(e.anchor.z), 1.0f);
-        if (!(clip.w() > 0)) continue;  // behind the camera
-        const double px = (clip.x() / clip.w() + 1) / 2 * viewport.width() + e.offset.x();
-        const double py = (1 - clip.y() / clip.w()) / 2 * viewport.height() + e.offset.y();
+        const double px = places[i].centre.x() * dpr, py = places[i].centre.y() * dpr;
         if (!std::isfinite(px) || !std::isfinite(py)) continue;
         const float x0 = float(std::round(px - e.rect.width() / 2.0));
         const float y0 = float(std::round(py - e.rect.height() / 2.0));

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QMatrix4x4>
 #include <QOpenGLExtraFunctions>
 #include <QSize>
 #include <memory>
 #include <vector>
 
 #include "views/label_atlas.h"
+#include "views/label_layout.h"
 
 class QOpenGLShaderProgram;
 
 // Draws the scene's texts from a LabelAtlas: one textured quad per text,
-// centred where its anchor lands on screen, whole pixels so text stays sharp.
+// centred where LabelLayout placed it, whole pixels so text stays sharp.
 // Every call needs the context current.
 class LabelRenderer : protected QOpenGLExtraFunctions {
   public:
@@ -22,9 +22,9 @@ class LabelRenderer : protected QOpenGLExtraFunctions {
     void release();
 
     void set_atlas(const LabelAtlas& atlas);
-    // viewport in device pixels; shown picks the atlas entries drawn (all
-    // when empty).
-    void draw(const QMatrix4x4& mvp, QSize viewport, const std::vector<bool>& shown = {});
+    // viewport in device pixels; places in view pixels, one per atlas entry.
+    void draw(QSize viewport, qreal device_pixel_ratio,
+              const std::vector<LabelLayout::Place>& places);
 
   private:
     bool ready_ = false;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 PaintScheduler::PaintScheduler(std::function<void()> paint, QObject* parent)
@@ -27,6 +28,20 @@ void PaintScheduler::request() {
     if (!painting_) arm();
 }
 
+void PaintScheduler::request_after_row() {
+    pacer_.row_arrived(now());
+    if (!painting_) rearm();
+}
+
+void PaintScheduler::rearm() {
+    if (!pacer_.pending()) return;
+    const double t = now();
+    const int wait = std::max(0, int(std::ceil(pacer_.due(t) - t)));
+    if (timer_.isActive() && timer_.remainingTime() <= wait) return;
+    // A paint due now runs once the handler that took the row has returned.
+    timer_.start(wait);
+}
+
 void PaintScheduler::arm() {
     if (timer_.isActive() || !pacer_.pending()) return;
     const double t = now();
@@ -36,11 +51,22 @@ void PaintScheduler::arm() {
 void PaintScheduler::flush() {
     if (!pacer_.pending() || painting_) return;
     timer_.stop();
-    fire();
+    paint();
 }
 
 void PaintScheduler::fire() {
     if (!pacer_.pending()) return;
+    // Set for a row that has not come (PaintPacer): the time may have moved on.
+    const double t = now();
+    const double due = pacer_.due(t);
+    if (due > t + 0.5) {
+        timer_.start(int(std::ceil(due - t)));
+        return;
+    }
+    paint();
+}
+
+void PaintScheduler::paint() {
     painting_ = true;
     pacer_.begin(now());
     paint_();

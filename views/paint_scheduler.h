@@ -17,6 +17,9 @@ class PaintScheduler : public QObject {
     explicit PaintScheduler(std::function<void()> paint, QObject* parent = nullptr);
 
     void request();
+    // A row was taken and is to be drawn: while rows keep coming, paints
+    // begin right after one (see PaintPacer).
+    void request_after_row();
     // Paints now if a paint is pending.
     void flush();
 
@@ -25,7 +28,10 @@ class PaintScheduler : public QObject {
 
   private:
     void fire();
+    void paint();
     void arm();
+    // Starts the timer for the pending paint, earlier than it is set for if need be.
+    void rearm();
     double now() const;
 
     std::function<void()> paint_;

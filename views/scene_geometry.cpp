@@ -9,6 +9,10 @@
 namespace {
 
 constexpr double full_width = 512.0;  // frequency axis span in scene units
+// The frequency labels lie beyond the oldest row, the time and amplitude
+// labels beyond the highest frequency.
+constexpr ScenePoint beyond_rows{1, 0, 0};
+constexpr ScenePoint beyond_frequencies{0, 1, 0};
 
 // Evenly spaced values from start to stop, both included, each computed as
 // start + k * step with the last set to stop exactly.
@@ -121,14 +125,19 @@ std::vector<SceneText> tick_labels(int depth, double freq_offset, double amp_min
     for (size_t k = 0; k < 7; ++k)
         out.push_back({SceneText::Kind::frequency,
                        whole_number_qtext(std::floor(q[k])),
-                       {d + 25, std::floor(p[k]), 0}});
+                       {d + 25, std::floor(p[k]), 0},
+                       beyond_rows});
     for (double r : evenly_spaced(d / 6, d, 6)) {
         const double row = std::floor(r);
-        out.push_back({SceneText::Kind::time, whole_number_qtext(row), {row, 522, 0}});
+        out.push_back(
+            {SceneText::Kind::time, whole_number_qtext(row), {row, 522, 0}, beyond_frequencies});
     }
     for (double a : evenly_spaced(amp_min, amp_max, 7)) {
         const double z = 10.0 * round2(a);
-        out.push_back({SceneText::Kind::amplitude, real_qtext(round2(z / 10)), {0, 522, z}});
+        out.push_back({SceneText::Kind::amplitude,
+                       real_qtext(round2(z / 10)),
+                       {0, 522, z},
+                       beyond_frequencies});
     }
     return out;
 }
@@ -139,11 +148,12 @@ std::vector<SceneText> axis_titles(int depth, double amp_min, double amp_max,
     const auto kind = SceneText::Kind::title;
     const QString frequency = frequency_in_bins ? QStringLiteral("Frequency offset (bins)")
                                                 : QStringLiteral("Frequency offset (kHz)");
-    return {{kind, frequency, {d + 75, 256, 0}},
-            {kind, QStringLiteral("Time (s)"), {d / 2, 587, 0}},
+    return {{kind, frequency, {d + 75, 256, 0}, beyond_rows},
+            {kind, QStringLiteral("Time (s)"), {d / 2, 587, 0}, beyond_frequencies},
             {kind,
              QStringLiteral("Amplitude (dB)"),
-             {0, 587, 10.0 * ((amp_max - amp_min) / 2 + amp_min)}}};
+             {0, 587, 10.0 * ((amp_max - amp_min) / 2 + amp_min)},
+             beyond_frequencies}};
 }
 
 ScenePoint camera_centre(int depth, double amp_min, double amp_max) {
@@ -185,10 +195,14 @@ int sample_step(int count, int limit) {
 }
 
 std::vector<int> sample_positions(int count, int step) {
+    return sample_positions(0, count - 1, step);
+}
+
+std::vector<int> sample_positions(int first, int last, int step) {
     std::vector<int> out;
-    if (count <= 0) return out;
+    if (last < first) return out;
     step = std::max(step, 1);
-    for (int i = 0; i < count - 1; i += step) out.push_back(i);
-    out.push_back(count - 1);
+    for (int i = first; i < last; i += step) out.push_back(i);
+    out.push_back(last);
     return out;
 }

@@ -67,6 +67,9 @@ struct SceneText {
     Kind kind = Kind::title;
     QString text;
     ScenePoint position;
+    // The scene direction away from the box at this text: where it may be
+    // moved to clear others on screen.
+    ScenePoint outward;
 };
 
 // The frequency, time and amplitude tick labels, in that order.
@@ -103,3 +106,5 @@ int sample_step(int count, int limit);
 
 // Sample indices 0, step, 2 * step, ... always ending with count - 1.
 std::vector<int> sample_positions(int count, int step);
+// The same over first ... last: first, first + step, ... always ending with last.
+std::vector<int> sample_positions(int first, int last, int step);

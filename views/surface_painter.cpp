@@ -59,16 +59,15 @@ bool SurfacePainter::prepare(const SurfaceFrame& frame, SurfaceState& state) {
     }
     const WaterfallBuffer* h = state.history;
     const int depth = state.depth(), bins = state.bins();
-    if (depth != mesh_depth_ || bins != mesh_bins_ || frame.row_step != mesh_row_step_ ||
-        frame.column_step != mesh_column_step_) {
-        const auto rows = sample_positions(depth, frame.row_step);
-        const auto columns = sample_positions(bins, frame.column_step);
+    if (depth != mesh_depth_ || bins != mesh_bins_ || !(frame.mesh == mesh_)) {
+        const MeshSampling& m = frame.mesh;
+        const auto rows = sample_positions(m.first_row, m.last_row, m.row_step);
+        const auto columns = sample_positions(m.first_column, m.last_column, m.column_step);
         pool_.set_mesh(rows, columns);
         surface_.set_mesh(rows, columns, bins);
         mesh_depth_ = depth;
         mesh_bins_ = bins;
-        mesh_row_step_ = frame.row_step;
-        mesh_column_step_ = frame.column_step;
+        mesh_ = m;
         heights_uploaded_ = false;
     }
     bool ok = true;
@@ -97,5 +96,5 @@ void SurfacePainter::draw(const SurfaceFrame& frame, QSize size) {
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!frame.has_scene) return;
     surface_.draw(frame.mvp, frame.coefficients, frame.fit);
-    labels_.draw(frame.mvp, size, frame.labels_shown);
+    labels_.draw(size, frame.device_pixel_ratio, frame.label_places);
 }

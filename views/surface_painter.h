@@ -48,7 +48,8 @@ class SurfacePainter {
     MeshPool pool_;
     SurfaceRenderer surface_;
     LabelRenderer labels_;
-    // The mesh last made: depth and bins of its history and its sample steps.
-    int mesh_depth_ = -1, mesh_bins_ = -1, mesh_row_step_ = 0, mesh_column_step_ = 0;
+    // The mesh last made: depth and bins of its history and its samples.
+    int mesh_depth_ = -1, mesh_bins_ = -1;
+    MeshSampling mesh_;
     bool heights_uploaded_ = false;  // the renderer holds the pool's heights
 };

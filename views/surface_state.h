@@ -7,6 +7,8 @@
 #include "history/waterfall_buffer.h"
 #include "views/height_fit.h"
 #include "views/label_atlas.h"
+#include "views/label_layout.h"
+#include "views/mesh_sampling.h"
 #include "views/scene_geometry.h"
 
 // What one frame of the 3D view needs besides the heights.
@@ -15,10 +17,10 @@ struct SurfaceFrame {
     QSize size;  // device pixels
     ColourCoefficients coefficients;
     bool has_scene = false;
-    HeightFit fit;                   // drawn level = fit.scale * level + fit.offset
-    std::vector<bool> labels_shown;  // per atlas entry; empty: all
-    int row_step = 1;                // mesh decimation along the rows ...
-    int column_step = 1;             // ... and the columns
+    HeightFit fit;  // drawn level = fit.scale * level + fit.offset
+    qreal device_pixel_ratio = 1;
+    std::vector<LabelLayout::Place> label_places;  // per atlas entry, in view pixels
+    MeshSampling mesh;                             // the rows and columns with a vertex
 };
 
 // What the view hands to its painter: the history it shows (none when the

@@ -12,7 +12,6 @@
 #include <limits>
 
 #include "history/waterfall_buffer.h"
-#include "views/label_overlap.h"
 #include "views/level_range.h"
 #include "views/paint_scheduler.h"
 #include "views/surface_painter.h"
@@ -150,35 +149,71 @@ void SurfaceView::follow_data(const WaterfallBuffer& h) {
 }
 
 void SurfaceView::send_labels() {
-    label_sizes_.clear();
-    for (const SceneText& t : labels_) {
-        const QFontMetricsF fm(t.kind == SceneText::Kind::title ? label_font_ : tick_font_);
-        label_sizes_.emplace_back(fm.horizontalAdvance(t.text), fm.height());
-    }
     LabelAtlas atlas = LabelAtlas::build(labels_, tick_font_, label_font_, devicePixelRatioF());
+    label_inks_.clear();
+    for (const auto& e : atlas.entries) label_inks_.push_back(e.ink);
     state_.labels = std::move(atlas);
     state_.labels_changed = true;
 }
 
-std::vector<bool> SurfaceView::visible_labels() const {
-    // Each text centred on its projected point; a tick label that would cover
-    // an earlier one (a flat box seen from the side piles them up) is left
-    // out. Titles always stay.
-    const size_t n = std::min(labels_.size(), label_sizes_.size());
-    std::vector<QRectF> ticks(n);
-    std::vector<bool> titles(n), placed(n);
+std::vector<LabelLayout::Place> SurfaceView::place_labels() const {
+    const size_t n = std::min(labels_.size(), label_inks_.size());
+    const auto unit = [](QPointF v) {
+        const double length = std::hypot(v.x(), v.y());
+        return length > 1e-6 && std::isfinite(length) ? v / length : QPointF();
+    };
+    const auto shifted = [](ScenePoint p, const ScenePoint& d, double by) {
+        return ScenePoint{p.x + d.x * by, p.y + d.y * by, p.z + d.z * by};
+    };
+    // Scene units by which a direction is measured on screen: small beside the box.
+    constexpr double probe = 10;
+    const QPointF centre = project(orbit_centre_);
+    std::vector<LabelLayout::Text> texts(n);
     for (size_t i = 0; i < n; ++i) {
-        const QPointF at = project(labels_[i].position);
-        placed[i] = std::isfinite(at.x()) && std::isfinite(at.y());
-        titles[i] = labels_[i].kind == SceneText::Kind::title;
-        // An empty box meets nothing.
-        if (placed[i] && !titles[i])
-            ticks[i] = QRectF(at - QPointF(label_sizes_[i].width(), label_sizes_[i].height()) / 2,
-                              label_sizes_[i]);
+        const SceneText& label = labels_[i];
+        LabelLayout::Text& t = texts[i];
+        t.anchor = project(label.position);
+        t.ink = label_inks_[i];
+        t.outward = unit(project(shifted(label.position, label.outward, probe)) - t.anchor);
+        // Seen head-on the outward direction has no length: away from the
+        // middle of the box instead.
+        if (t.outward.isNull()) t.outward = unit(t.anchor - centre);
+        if (label.kind == SceneText::Kind::title) {
+            t.role = LabelLayout::Role::title;
+            continue;
+        }
+        // The ends of an axis are its first and last label of the kind.
+        const auto same = [&](size_t j) { return j < n && labels_[j].kind == label.kind; };
+        const bool first = i == 0 || !same(i - 1), last = !same(i + 1);
+        t.role = first || last ? LabelLayout::Role::axis_end : LabelLayout::Role::tick;
+        if (first == last) continue;
+        size_t other = i;
+        if (first)
+            while (same(other + 1)) ++other;
+        else
+            while (other > 0 && same(other - 1)) --other;
+        // Away from the other end, along the axis.
+        const ScenePoint& a = labels_[other].position;
+        const double dx = label.position.x - a.x, dy = label.position.y - a.y,
+                     dz = label.position.z - a.z;
+        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (length > 0)
+            t.along = unit(
+                project(shifted(label.position, {dx / length, dy / length, dz / length}, probe)) -
+                t.anchor);
     }
-    std::vector<bool> kept = labels_kept(ticks, titles);
-    for (size_t i = 0; i < n; ++i) kept[i] = kept[i] && placed[i];
-    return kept;
+    return LabelLayout::place(texts, QRectF(0, 0, width(), height()));
+}
+
+void SurfaceView::keep_label_places(const SurfaceFrame& frame) {
+    label_places_ = frame.label_places;
+    labels_drawn_.clear();
+    for (const auto& p : label_places_) labels_drawn_.push_back(p.shown);
+}
+
+QRectF SurfaceView::label_box(size_t i) const {
+    if (i >= label_places_.size() || i >= label_inks_.size()) return {};
+    return label_inks_[i].translated(label_places_[i].centre);
 }
 
 void SurfaceView::update_surface(const WaterfallBuffer& h) {
@@ -187,13 +222,18 @@ void SurfaceView::update_surface(const WaterfallBuffer& h) {
     // keep pointing at).
     state_.history = h.empty() ? nullptr : &h;
     if (!state_.history && painter_) painter_->drop_heights();
-    request_frame();
+    // Rows come from the reception tick: frames are fitted between ticks so
+    // that none is lost for drawing (PaintPacer).
+    if (state_.history)
+        frames_->request_after_row();
+    else
+        request_frame();
 }
 
 QImage SurfaceView::capture_frame() {
     SurfacePainter& p = painter();
     const SurfaceFrame frame = make_frame();
-    labels_drawn_ = frame.labels_shown;
+    keep_label_places(frame);
     bool heights_ok = true;
     QImage image = p.capture(frame, state_, &heights_ok);
     if (!heights_ok) emit heights_refused();
@@ -228,7 +268,7 @@ void SurfaceView::paint_frame() {
     if (!window_->isExposed()) return;
     SurfacePainter& p = painter();
     const SurfaceFrame frame = make_frame();
-    labels_drawn_ = frame.labels_shown;
+    keep_label_places(frame);
     if (!p.paint(frame, state_)) emit heights_refused();
     ++frames_shown_;
 }
@@ -246,11 +286,6 @@ QPointF SurfaceView::project(const ScenePoint& p) const {
     return {(nx + 1) / 2 * width(), (1 - ny) / 2 * height()};
 }
 
-double SurfaceView::screen_length(const ScenePoint& a, const ScenePoint& b) const {
-    const QPointF pa = project(a), pb = project(b);
-    return std::hypot(pb.x() - pa.x(), pb.y() - pa.y());  // NaN when behind the camera
-}
-
 SurfaceFrame SurfaceView::make_frame() const {
     SurfaceFrame f;
     f.mvp = scene_to_clip();
@@ -259,37 +294,22 @@ SurfaceFrame SurfaceView::make_frame() const {
     f.coefficients = coefficients_;
     f.has_scene = has_scene_;
     f.fit = fit_;
-    f.labels_shown = visible_labels();
-    const int depth = state_.depth(), bins = state_.bins();
-    // About one sample per three pixels along the surface's edges on screen
-    // (and no more than the widget holds): each vertex takes the largest
-    // value of the cells it stands for, so nothing narrow is lost, while a
-    // denser mesh would cost a software rasteriser far more than it shows.
-    constexpr double pixels_per_sample = 3;
-    const int widget_samples =
-        std::max(1, int(std::max(width(), height()) * dpr / pixels_per_sample));
-    double rows_px = 0, columns_px = 0;
-    for (double z : {10.0 * params_.amp_min, 10.0 * params_.amp_max})
-        for (double far : {0.0, 1.0}) {
-            rows_px =
-                std::max(rows_px, screen_length({0, 512 * far, z}, {double(depth), 512 * far, z}));
-            columns_px =
-                std::max(columns_px, screen_length({depth * far, 0, z}, {depth * far, 512, z}));
-        }
-    const auto limit = [&](double px) {
-        if (!std::isfinite(px)) return widget_samples;
-        return std::clamp(int(px * dpr / pixels_per_sample), std::min(16, widget_samples),
-                          widget_samples);
-    };
-    f.row_step = sample_step(depth, limit(rows_px));
-    f.column_step = sample_step(bins, limit(columns_px));
+    f.device_pixel_ratio = dpr;
+    f.label_places = place_labels();
+    f.mesh = mesh_sampling();
     return f;
 }
 
+MeshSampling SurfaceView::mesh_sampling() const {
+    const double dpr = devicePixelRatioF();
+    return ::mesh_sampling(scene_to_clip(), QSizeF(width() * dpr, height() * dpr), state_.depth(),
+                           state_.bins(), 10.0 * params_.amp_min, 10.0 * params_.amp_max);
+}
+
 QSize SurfaceView::mesh_size() const {
-    const SurfaceFrame f = make_frame();
-    return {int(sample_positions(state_.bins(), f.column_step).size()),
-            int(sample_positions(state_.depth(), f.row_step).size())};
+    const MeshSampling m = mesh_sampling();
+    return {int(sample_positions(m.first_column, m.last_column, m.column_step).size()),
+            int(sample_positions(m.first_row, m.last_row, m.row_step).size())};
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent* e) {

@@ -9,6 +9,8 @@
 
 #include "common/viewer_parameters.h"
 #include "views/height_fit.h"
+#include "views/label_layout.h"
+#include "views/mesh_sampling.h"
 #include "views/orbit_camera.h"
 #include "views/scene_geometry.h"
 #include "views/surface_state.h"
@@ -56,8 +58,11 @@ class SurfaceView : public QWidget {
     const OrbitCamera& camera() const { return camera_; }
     // Widget position of a scene point; (NaN, NaN) when it lies behind the camera.
     QPointF project(const ScenePoint& p) const;
-    // Rows and columns of the mesh drawn (fewer than D x N when decimated).
+    // Rows and columns of the mesh drawn (fewer than D x N when thinned or
+    // when only part of the surface is in view).
     QSize mesh_size() const;
+    // The rows and columns the current camera gives a vertex (MeshSampling).
+    MeshSampling mesh_sampling() const;
     // GL_MAX_TEXTURE_SIZE of the view's context (made now if need be).
     int max_texture_size();
     // Frames shown on screen so far.
@@ -74,9 +79,13 @@ class SurfaceView : public QWidget {
     const HeightFit& height_fit() const { return fit_; }
     // Back to the camera's start position for the current scene.
     void reset_view();
-    // Which of labels() the last frame asked for drew: tick labels that would
-    // cover another label are left out.
+    // Which of labels() the last frame drew (LabelLayout: a tick label that
+    // finds no free place near its anchor is left out; axis ends and titles
+    // never are), and where: the centre of each text, in widget pixels.
     const std::vector<bool>& labels_drawn() const { return labels_drawn_; }
+    const std::vector<LabelLayout::Place>& label_places() const { return label_places_; }
+    // The glyphs' box of label i as the last frame drew it, in widget pixels.
+    QRectF label_box(size_t i) const;
 
   signals:
     // The surface's heights could not have their memory: the frame shows no
@@ -97,14 +106,13 @@ class SurfaceView : public QWidget {
     void request_frame();
     void paint_frame();
     SurfaceFrame make_frame() const;
-    double screen_length(const ScenePoint& a, const ScenePoint& b) const;
     void follow_data(const WaterfallBuffer& h);
     void frame_camera();
     // Hands the scene's texts to the painter (after a change of labels_).
     void send_labels();
-    // Which labels the current camera shows: tick labels that would cover
-    // another label are left out.
-    std::vector<bool> visible_labels() const;
+    // Where the current camera shows the labels (LabelLayout).
+    std::vector<LabelLayout::Place> place_labels() const;
+    void keep_label_places(const SurfaceFrame& frame);
     QMatrix4x4 scene_to_clip() const;
 
     const QFont tick_font_;
@@ -113,8 +121,9 @@ class SurfaceView : public QWidget {
     SceneGrids grids_;
     std::vector<SceneText> labels_;
     std::vector<SceneText> base_labels_;  // before a height fit
-    std::vector<QSizeF> label_sizes_;     // of labels_, in widget pixels
+    std::vector<QRectF> label_inks_;      // of labels_, around their centres, in widget pixels
     std::vector<bool> labels_drawn_;
+    std::vector<LabelLayout::Place> label_places_;
     HeightFit fit_;
     bool fit_on_ = false;
     ScenePoint orbit_centre_, box_low_, box_high_;
