@@ -76,6 +76,26 @@ BENCHMARK(row_update_and_frame)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
+// The camera zoomed in by a number of wheel notches (0.85 of the distance
+// each), N 1024 / D 600 at 1000 x 760: the closer the camera, the more cells
+// get a vertex of their own.
+void zoomed_frame(benchmark::State& state) {
+    Scene s(600, 1024, QSize(1000, 760));
+    s.view->camera().zoom(float(state.range(0)));
+    s.frame();
+    for (auto _ : state) s.frame();
+    const QSize mesh = s.view->mesh_size();
+    state.counters["mesh_rows"] = mesh.height();
+    state.counters["mesh_columns"] = mesh.width();
+}
+BENCHMARK(zoomed_frame)
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
 // An export: the frame drawn offscreen and read back.
 void row_update_and_grab(benchmark::State& state) {
     Scene s(int(state.range(0)), 1024, QSize(800, 600));
