@@ -17,6 +17,7 @@
 #include "app/settings_file.h"
 #include "common/safe_save.h"
 #include "files/csv_waterfall.h"
+#include "files/image_metadata.h"
 #include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
@@ -90,8 +91,9 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
 
 namespace {
 // Encodes the image in memory first, then saves it like any file, so a save
-// that fails half-way leaves the previous file as it was.
-bool save_image(const QImage& image, const QString& path, QString* error) {
+// that fails half-way leaves the previous file as it was. The texts go into
+// the file's metadata; the pixels are the image's as they are.
+bool save_image(const QImage& image, const ImageTexts& texts, const QString& path, QString* error) {
     if (image.isNull()) {
         *error = QStringLiteral("there is no picture to save");
         return false;
@@ -100,6 +102,7 @@ bool save_image(const QImage& image, const QString& path, QString* error) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QFileInfo(path).suffix().toLatin1());
+    for (const auto& [key, value] : texts) writer.setText(key, value);
     if (!writer.write(image)) {
         *error = writer.errorString();
         return false;
@@ -147,7 +150,7 @@ void Ui_MainWindow::save_as() {
         image = PlotView->render_to_image();
     else if (dimension_radio3->isChecked())
         image = threeDWidget->capture_frame();
-    if (!save_image(image, path, &error))
+    if (!save_image(image, image_texts(*this, waterfall, centre_frequency_hz), path, &error))
         warn(QStringLiteral("Save File"),
              QStringLiteral("Could not write the image to %1: %2").arg(path, error));
 }
