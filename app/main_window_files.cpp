@@ -18,6 +18,7 @@
 #include "common/safe_save.h"
 #include "files/csv_waterfall.h"
 #include "files/image_metadata.h"
+#include "files/tiff_description.h"
 #include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
@@ -101,11 +102,25 @@ bool save_image(const QImage& image, const ImageTexts& texts, const QString& pat
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, QFileInfo(path).suffix().toLatin1());
-    for (const auto& [key, value] : texts) writer.setText(key, value);
-    if (!writer.write(image)) {
+    // PNG keeps every text as a chunk of its own. Qt's JPEG writer keeps
+    // each as a comment, but reads a name with a space back as part of the
+    // description, so JPEG gets the description alone; its TIFF writer keeps
+    // none, so the description is added to the encoded file.
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    const bool tiff = format == "tif" || format == "tiff";
+    QImage tagged = image;
+    for (const auto& [key, value] : texts)
+        if (format == "png" || key == QLatin1String("Description")) tagged.setText(key, value);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(tiff ? image : tagged)) {
         *error = writer.errorString();
         return false;
+    }
+    buffer.close();
+    if (tiff) {
+        for (const auto& [key, value] : texts)
+            if (key == QLatin1String("Description"))
+                bytes = tiff_with_description(bytes, value.toUtf8()).value_or(bytes);
     }
     SafeSave file(path);
     if (!file.open() || !file.write(bytes) || !file.commit()) {
