@@ -86,6 +86,13 @@ void BM_StampPush(benchmark::State& state) {
 }
 BENCHMARK(BM_StampPush)->Args({1024, 600})->Args({4096, 2000});
 
+// The clock read alone: what a row's time costs beside the push's own work,
+// which is too noisy on a shared machine to show a difference this small.
+void BM_ReadClock(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(wall_clock_ms());
+}
+BENCHMARK(BM_ReadClock);
+
 BENCHMARK(BM_DecodePush)
     ->Args({1024, 600})
     ->Args({1024, 4000})
