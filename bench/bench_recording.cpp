@@ -28,9 +28,12 @@ std::vector<std::vector<double>> decoded_rows(int bins, int count) {
     return rows;
 }
 
-// The writer thread's work for one row: its line of text.
+// The writer thread's work for one row: its line of text, with the texts of
+// levels seen before kept (as the writer does; arg 1) or not (arg 0).
 void BM_FormatLine(benchmark::State& state) {
     const int bins = int(state.range(0));
+    LevelTexts texts;
+    LevelTexts* kept = state.range(1) ? &texts : nullptr;
     const auto rows = decoded_rows(bins, 16);
     const LogFrequencies where{100e6, 9600, bins};
     std::string text;
@@ -39,14 +42,14 @@ void BM_FormatLine(benchmark::State& state) {
     for (auto _ : state) {
         text.clear();
         append_power_log_line(text, 1797357363999 + std::int64_t(i) * 10, where,
-                              rows[i % rows.size()]);
+                              rows[i % rows.size()], kept);
         ++i;
         bytes += std::int64_t(text.size());
         benchmark::DoNotOptimize(text.data());
     }
     state.counters["bytes_per_row"] = double(bytes) / double(state.iterations());
 }
-BENCHMARK(BM_FormatLine)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_FormatLine)->Args({1024, 0})->Args({1024, 1})->Args({4096, 0})->Args({4096, 1});
 
 // The interface thread's work for one row: queueing a copy for the writer,
 // which runs meanwhile. Every 256 rows the recording is stopped and started

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "common/number_text.h"
 
@@ -66,8 +67,28 @@ std::string power_log_time(std::int64_t time_ms) {
     return std::string(buf, size_t(n));
 }
 
+LevelTexts::LevelTexts() : entries_(new Entry[slot_count]()) {}
+
+void LevelTexts::append(std::string& out, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ull) >> 54];  // 10 bits: 1024 slots
+    if (e.size == 0 || e.bits != bits) {
+        char buf[real_text_max];
+        const auto n = size_t(write_real(buf, v) - buf);
+        if (n > sizeof e.text) {  // not reached; kept so a longer form stays correct
+            out.append(buf, n);
+            return;
+        }
+        e.bits = bits;
+        e.size = std::uint8_t(n);
+        std::memcpy(e.text, buf, n);
+    }
+    out.append(e.text, e.size);
+}
+
 void append_power_log_line(std::string& out, std::int64_t time_ms, const LogFrequencies& f,
-                           std::span<const double> levels) {
+                           std::span<const double> levels, LevelTexts* texts) {
     const double half_hz = f.freq_offset_khz * 1000.0;
     out += power_log_time(time_ms);
     out += ", ";
@@ -79,7 +100,10 @@ void append_power_log_line(std::string& out, std::int64_t time_ms, const LogFreq
     out += ", 1";
     for (double v : levels) {
         out += ", ";
-        append_real(out, v);
+        if (texts)
+            texts->append(out, v);
+        else
+            append_real(out, v);
     }
     out += '\n';
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,10 +28,30 @@ struct LogFrequencies {
     int bins = 0;
 };
 
+// The texts of levels seen before. Rows of a stream hold at most 256
+// distinct levels (one per code byte), and finding the shortest text of a
+// double is most of the cost of a line; a writer that keeps one of these
+// finds each such text once.
+class LevelTexts {
+  public:
+    LevelTexts();
+    // Appends the real-number text form of v.
+    void append(std::string& out, double v);
+
+  private:
+    struct Entry {
+        std::uint64_t bits;
+        std::uint8_t size;  // 0: empty
+        char text[24];      // the longest real-number text has 24 characters
+    };
+    static constexpr int slot_count = 1024;
+    std::unique_ptr<Entry[]> entries_;
+};
+
 // Appends the line for levels taken at time_ms (UTC milliseconds since 1970),
-// with its line end.
+// with its line end. texts, when given, is used and filled.
 void append_power_log_line(std::string& out, std::int64_t time_ms, const LogFrequencies& f,
-                           std::span<const double> levels);
+                           std::span<const double> levels, LevelTexts* texts = nullptr);
 
 // "YYYY-MM-DD, HH:MM:SS" for time_ms in UTC, the seconds cut toward the past.
 std::string power_log_time(std::int64_t time_ms);

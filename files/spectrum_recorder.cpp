@@ -145,6 +145,7 @@ void SpectrumRecorder::add_row(std::int64_t time_ms, std::span<const double> lev
 void SpectrumRecorder::write_loop() {
     std::deque<Row> batch;
     std::string text;
+    LevelTexts level_texts;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return (!queue_.empty() && !held_) || stopping_; });
@@ -156,7 +157,7 @@ void SpectrumRecorder::write_loop() {
 
         text.clear();
         for (const Row& row : batch)
-            append_power_log_line(text, row.time_ms, row.where, row.levels);
+            append_power_log_line(text, row.time_ms, row.where, row.levels, &level_texts);
         const bool ok = write_all(fd_, text.data(), text.size());
         const int err = errno;
         if (ok) {

@@ -1,6 +1,7 @@
 // Clock-time ticks, absolute frequency labels and the spectrum log's line:
 // the texts that say when and where a signal was.
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -201,6 +202,28 @@ class TestTimeFrequencyText : public QObject {
         append_power_log_line(out, time, {centre, freq_offset_khz, int(v.size())}, v);
         QCOMPARE(QString::fromStdString(out), "kept|" + line);
         QVERIFY(starts_like_power_log_line(line.toStdString()));
+    }
+
+    // Kept texts give the same lines, however the values collide in the
+    // cache and whichever comes first.
+    void kept_level_texts_change_nothing() {
+        std::vector<double> levels;
+        for (int i = 0; i < 3000; ++i)
+            levels.push_back(std::ldexp(double(i * 7919 % 4093), i % 40 - 20) * (i % 3 ? 1 : -1));
+        levels.insert(levels.end(),
+                      {kNaN, -kNaN, inf(), -inf(), 0.0, -0.0, 1e-300, -1.7976931348623157e308});
+        const LogFrequencies where{6e9, 1200, int(levels.size())};
+        std::string plain;
+        append_power_log_line(plain, dec15, where, levels);
+        LevelTexts texts;
+        for (int round = 0; round < 2; ++round) {
+            std::string kept;
+            append_power_log_line(kept, dec15, where, levels, &texts);
+            QCOMPARE(QByteArray::fromStdString(kept), QByteArray::fromStdString(plain));
+            std::reverse(levels.begin(), levels.end());
+            plain.clear();
+            append_power_log_line(plain, dec15, where, levels);
+        }
     }
 
     void not_a_log_line_data() {
