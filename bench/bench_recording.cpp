@@ -82,6 +82,27 @@ void BM_QueueRow(benchmark::State& state) {
 }
 // A fixed count: each restart waits for the writer to finish its rows.
 BENCHMARK(BM_QueueRow)->Arg(1024)->Arg(4096)->Iterations(4096);
+// The whole path of a row, both threads: queued, formatted, written to the
+// file (CPU of the process per row, the writer's included).
+void BM_RecordRow(benchmark::State& state) {
+    const int bins = int(state.range(0));
+    const auto rows = decoded_rows(bins, 16);
+    const LogFrequencies where{0, 9600, bins};
+    QTemporaryDir dir;
+    SpectrumRecorder recorder;
+    QString error;
+    int file = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        if (!recorder.start(dir.filePath(QString("log%1.csv").arg(file++ % 2)), &error))
+            state.SkipWithError("cannot record");
+        for (int r = 0; r < 100; ++r, ++i)
+            recorder.add_row(std::int64_t(i) * 10, rows[i % rows.size()], where);
+        recorder.stop();  // waits for the writer
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_RecordRow)->Arg(1024)->Arg(4096)->MeasureProcessCPUTime()->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
