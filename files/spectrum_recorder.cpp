@@ -6,6 +6,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +144,11 @@ void SpectrumRecorder::add_row(std::int64_t time_ms, std::span<const double> lev
 }
 
 void SpectrumRecorder::write_loop() {
+#ifdef __linux__
+    // Background work: on a busy machine the interface thread goes first.
+    // The queue holds seconds of rows, so the log only falls a little behind.
+    setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+#endif
     std::deque<Row> batch;
     std::string text;
     LevelTexts level_texts;
