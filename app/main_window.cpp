@@ -23,8 +23,9 @@
 #include "app/options_window.h"
 #include "app/settings_file.h"
 #include "common/log.h"
+#include "files/spectrum_recorder.h"
 
-Ui_MainWindow::Ui_MainWindow() {
+Ui_MainWindow::Ui_MainWindow() : recorder(std::make_unique<SpectrumRecorder>()) {
     exit_process = [](int status) {
         std::fflush(stdout);
         std::_Exit(status);
@@ -134,6 +135,8 @@ void Ui_MainWindow::connect_signals() {
                      &Self::set_interpolation);
     QObject::connect(menu_test, &QAction::triggered, this, &Self::test_toggled);
     QObject::connect(menu_trace, &QAction::toggled, this, &Self::trace_toggled);
+    QObject::connect(menu_record, &QAction::triggered, this, &Self::record_toggled);
+    QObject::connect(&recording_timer, &QTimer::timeout, this, &Self::recording_refresh);
 
     QObject::connect(&spec_client, &StreamClient::connected, this, [this] {
         server_connect = true;
@@ -159,6 +162,8 @@ void Ui_MainWindow::stop_threads() {
         log_line(QStringLiteral("Disconnected"));
         spec_client.close();
     }
+    // The rows still queued reach the file before the process ends.
+    recorder->stop();
     exit_process(0);
 }
 

@@ -35,6 +35,7 @@ class QWidget;
 
 class CursorReadout;
 class LevelMenu;
+class SpectrumRecorder;
 class SpectrumTrace;
 class SurfaceMenu;
 class SurfaceView;
@@ -80,8 +81,10 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     QAction* menu_options = nullptr;
     QAction* menu_test = nullptr;
     QAction* menu_trace = nullptr;
+    QAction* menu_record = nullptr;
     QAction* menu_exit = nullptr;
     QStatusBar* statusbar = nullptr;
+    QLabel* recording_label = nullptr;  // in the status bar while a recording runs
 
     // --- crop group
     QGroupBox* crop_box = nullptr;
@@ -149,6 +152,12 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     QMessageBox* msg = nullptr;
     enum class ConnectStatus { Disconnected, Connecting, Connected, SocketError };
     ConnectStatus connect_status = ConnectStatus::Disconnected;
+    // The centre frequency in Hz, 0 when none is known: the recording then
+    // gives frequencies as offsets from the centre.
+    double centre_frequency_hz = 0;
+    // The continuous log of every row, while "Record…" is on.
+    std::unique_ptr<SpectrumRecorder> recorder;
+    QTimer recording_timer;  // refreshes recording_label, notices a failed recording
 
     // The options dialog and its form, created beside the main window.
     QDialog* options_window = nullptr;
@@ -179,6 +188,8 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void dimension_toggle();
     void save_as();
     void load_file();
+    void record_toggled();  // "Record…" / "Stop recording"
+    void stop_recording();
 
     // The common sequence after new parameters: from the dialog (loaded ==
     // nullptr) or from a file with its rows.
@@ -202,6 +213,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     std::function<void(int)> exit_process;
     std::function<QString(QString* selected_filter)> ask_save_file_name;
     std::function<QString()> ask_open_file_name;
+    std::function<QString()> ask_record_file_name;
     QString settings_path = QStringLiteral("SPECTRUM_PLOT.INI");
 
   private:
@@ -221,6 +233,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void connect_signals();
     void push_and_redraw(const std::vector<double>& row, bool from_test);
     void set_connect_status(ConnectStatus status, const QString& reason = {});
+    void recording_refresh();
 
     std::vector<double> row_;
     TestGenerator generator_;

@@ -17,6 +17,8 @@
 #include "app/settings_file.h"
 #include "common/safe_save.h"
 #include "files/csv_waterfall.h"
+#include "files/image_metadata.h"
+#include "files/tiff_description.h"
 #include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
@@ -90,8 +92,9 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
 
 namespace {
 // Encodes the image in memory first, then saves it like any file, so a save
-// that fails half-way leaves the previous file as it was.
-bool save_image(const QImage& image, const QString& path, QString* error) {
+// that fails half-way leaves the previous file as it was. The texts go into
+// the file's metadata; the pixels are the image's as they are.
+bool save_image(const QImage& image, const ImageTexts& texts, const QString& path, QString* error) {
     if (image.isNull()) {
         *error = QStringLiteral("there is no picture to save");
         return false;
@@ -99,10 +102,25 @@ bool save_image(const QImage& image, const QString& path, QString* error) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, QFileInfo(path).suffix().toLatin1());
-    if (!writer.write(image)) {
+    // PNG keeps every text as a chunk of its own. Qt's JPEG writer keeps
+    // each as a comment, but reads a name with a space back as part of the
+    // description, so JPEG gets the description alone; its TIFF writer keeps
+    // none, so the description is added to the encoded file.
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    const bool tiff = format == "tif" || format == "tiff";
+    QImage tagged = image;
+    for (const auto& [key, value] : texts)
+        if (format == "png" || key == QLatin1String("Description")) tagged.setText(key, value);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(tiff ? image : tagged)) {
         *error = writer.errorString();
         return false;
+    }
+    buffer.close();
+    if (tiff) {
+        for (const auto& [key, value] : texts)
+            if (key == QLatin1String("Description"))
+                bytes = tiff_with_description(bytes, value.toUtf8()).value_or(bytes);
     }
     SafeSave file(path);
     if (!file.open() || !file.write(bytes) || !file.commit()) {
@@ -147,7 +165,7 @@ void Ui_MainWindow::save_as() {
         image = PlotView->render_to_image();
     else if (dimension_radio3->isChecked())
         image = threeDWidget->capture_frame();
-    if (!save_image(image, path, &error))
+    if (!save_image(image, image_texts(*this, waterfall, centre_frequency_hz), path, &error))
         warn(QStringLiteral("Save File"),
              QStringLiteral("Could not write the image to %1: %2").arg(path, error));
 }

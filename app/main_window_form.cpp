@@ -262,16 +262,23 @@ void Ui_MainWindow::build_menu(QMainWindow* MainWindow) {
     menu_test = named(new QAction(MainWindow), "menu_test");
     menu_trace = named(new QAction(MainWindow), "menu_trace");
     menu_trace->setCheckable(true);
+    menu_record = named(new QAction(MainWindow), "menu_record");
     menu_exit = named(new QAction(MainWindow), "menu_exit");
     MainWindow->setMenuBar(menubar);
     statusbar = named(new QStatusBar(MainWindow), "statusbar");
     MainWindow->setStatusBar(statusbar);
+    // A widget of its own at the right: whatever the status bar says
+    // meanwhile, it stays in view while a recording runs.
+    recording_label = named(new QLabel(statusbar), "recording_label");
+    statusbar->addPermanentWidget(recording_label);
+    recording_label->hide();
     menubar->addAction(menu->menuAction());
     menu->addAction(menu_load);
     menu->addAction(menu_save);
     menu->addAction(menu_options);
     menu->addAction(menu_test);
     menu->addAction(menu_trace);
+    menu->addAction(menu_record);
     menu->addSeparator();
     menu->addAction(menu_exit);
 }
@@ -320,5 +327,6 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     menu_options->setText(tr_main("Options"));
     menu_test->setText(tr_main("Testing version"));
     menu_trace->setText(tr_main("Spectrum trace"));
+    menu_record->setText(tr_main("Record\u2026"));
     menu_exit->setText(tr_main("Exit"));
 }

@@ -5,6 +5,8 @@
 
 #include "app/main_window.h"
 #include "common/log.h"
+#include "common/wall_clock.h"
+#include "files/spectrum_recorder.h"
 #include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
@@ -43,7 +45,11 @@ void Ui_MainWindow::test() {
 }
 
 void Ui_MainWindow::push_and_redraw(const std::vector<double>& row, bool from_test) {
-    waterfall.push_row(row);
+    const std::int64_t taken = wall_clock_ms();
+    waterfall.push_row(row, taken);
+    if (recorder->recording())
+        recorder->add_row(taken, waterfall.row(0),
+                          {centre_frequency_hz, freq_offset.value(), waterfall_fbins});
     trace->row_pushed();
     if (!row_pushed()) return;
     redraw();

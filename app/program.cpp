@@ -1,10 +1,17 @@
 #include "app/program.h"
 
+#include <csignal>
+
 #include "app/main_window.h"
 #include "app/options_window.h"
 #include "views/waterfall_plot.h"
 
 Program::Program(const QString& settings_path) {
+#ifdef SIGXFSZ
+    // A file size limit (ulimit -f) must end a save or a recording with a
+    // warning, as a full disk does, not end the process and lose the history.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Global plotting options: antialiased drawing off (images are row-major by design).
     WaterfallPlot::set_global_antialiasing(false);
 

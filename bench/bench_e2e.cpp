@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -66,6 +67,14 @@ const std::map<QString, Setup>& setups() {
         {QStringLiteral("interpolation"),
          [](Program& p) { QTest::mouseClick(p.ui().interpolation_checkbox, Qt::LeftButton); }},
         {QStringLiteral("trace"), [](Program& p) { p.ui().menu_trace->trigger(); }},
+        // "Record…" to a log in the working directory (one of its own each run).
+        {QStringLiteral("record"),
+         [](Program& p) {
+             const QString path = QDir::current().filePath(
+                 QStringLiteral("bench_e2e_%1.csv").arg(QCoreApplication::applicationPid()));
+             p.ui().ask_record_file_name = [path] { return path; };
+             p.ui().menu_record->trigger();
+         }},
         // The trace with all its lines and four markers.
         {QStringLiteral("trace-all"),
          [](Program& p) {
@@ -302,7 +311,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption server("server", "The demo server program.", "path",
                                     LUMARIS_DEMO_SERVER);
     const QCommandLineOption setup(
-        "setup", "A named set-up (cursor, interpolation, visit3d, trace, trace-all); repeatable.",
+        "setup",
+        "A named set-up (cursor, interpolation, visit3d, trace, trace-all, record); "
+        "repeatable.",
         "name");
     const QCommandLineOption empty("empty", "Start from an empty history instead of a full one.");
     const QCommandLineOption start("startup",

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "common/wall_clock.h"
 #include "history/waterfall_buffer.h"
 #include "sources/frame_assembler.h"
 #include "sources/spectrum_decoder.h"
@@ -43,6 +44,55 @@ void BM_DecodePush(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+// The push alone, of rows already decoded: what each row costs the history.
+void BM_Push(benchmark::State& state) {
+    const int bins = int(state.range(0));
+    const int depth = int(state.range(1));
+    WaterfallBuffer history(depth, bins);
+    std::vector<std::vector<double>> rows(16);
+    const auto frames = random_frames(bins, int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].resize(size_t(bins));
+        decode_spectrum_frame(frames[i], rows[i]);
+    }
+    for (int r = 0; r < depth; ++r) history.push_row(rows[size_t(r) % rows.size()]);
+    size_t i = 0;
+    for (auto _ : state) {
+        history.push_row(rows[i++ % rows.size()]);
+        benchmark::DoNotOptimize(history.row_max(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Push)->Args({1024, 600})->Args({4096, 2000});
+
+// The same with the clock read and the row's time kept, as the sources push.
+void BM_StampPush(benchmark::State& state) {
+    const int bins = int(state.range(0));
+    const int depth = int(state.range(1));
+    WaterfallBuffer history(depth, bins);
+    std::vector<std::vector<double>> rows(16);
+    const auto frames = random_frames(bins, int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].resize(size_t(bins));
+        decode_spectrum_frame(frames[i], rows[i]);
+    }
+    for (int r = 0; r < depth; ++r) history.push_row(rows[size_t(r) % rows.size()], 0);
+    size_t i = 0;
+    for (auto _ : state) {
+        history.push_row(rows[i++ % rows.size()], wall_clock_ms());
+        benchmark::DoNotOptimize(history.row_time(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StampPush)->Args({1024, 600})->Args({4096, 2000});
+
+// The clock read alone: what a row's time costs beside the push's own work,
+// which is too noisy on a shared machine to show a difference this small.
+void BM_ReadClock(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(wall_clock_ms());
+}
+BENCHMARK(BM_ReadClock);
+
 BENCHMARK(BM_DecodePush)
     ->Args({1024, 600})
     ->Args({1024, 4000})

@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMARIS_BENCH_BUILD:-$root/build/bench}"
 if [[ -z "${LUMARIS_BENCH_INSIDE_X:-}" ]]; then
-  LUMARIS_TARGETS="bench_e2e lumaris_demo_server bench_plot2d bench_scene3d bench_history" \
+  LUMARIS_TARGETS="bench_e2e lumaris_demo_server bench_plot2d bench_scene3d bench_history bench_recording" \
     "$root/scripts/setup.sh" "$build" >/dev/null
   export LIBGL_ALWAYS_SOFTWARE=1 LUMARIS_BENCH_INSIDE_X=1 LUMARIS_BENCH_BUILD="$build"
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
@@ -53,6 +53,8 @@ run_case "2D, N 1024, D 600, 100/s, 3D page shown before" --page 2d --bins 1024 
   --fps 100 --setup visit3d "$@"
 run_case "2D, N 4096, D 2000, 100/s, trace shown" --page 2d --bins 4096 --depth 2000 --fps 100 \
   --setup trace "$@"
+run_case "2D, N 4096, D 2000, 100/s, recording" --page 2d --bins 4096 --depth 2000 --fps 100 \
+  --setup record "$@"
 run_case "3D, N 1024, D 600, 100/s" --page 3d --bins 1024 --depth 600 --fps 100 "$@"
 run_case "3D, N 4096, D 2000, 100/s" --page 3d --bins 4096 --depth 2000 --fps 100 "$@"
 echo
@@ -72,5 +74,6 @@ filter='--benchmark_repetitions=3 --benchmark_report_aggregates_only=true'
 "$build/bench/bench_scene3d" --benchmark_filter='frame_cpu/.*/1000/760' $filter 2>/dev/null |
   grep -E '_median' || true
 "$build/bench/bench_history" $filter 2>/dev/null | grep -E '_median' || true
+"$build/bench/bench_recording" $filter 2>/dev/null | grep -E '_median' || true
 echo
 echo "Load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,6 +1,6 @@
 // Pushes and replaces rows of random lengths and values (NaN and infinities
-// included) in a WaterfallBuffer and checks every cell, the row extremes and
-// the value range against a plain vector of rows, newest first.
+// included) in a WaterfallBuffer and checks every cell, the row extremes, the
+// rows' times and the value range against a plain vector of rows, newest first.
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
     WaterfallBuffer history(depth, bins);
     std::vector<std::vector<double>> model(size_t(depth), std::vector<double>(size_t(bins), kNaN));
+    // Each row's time: pushes are numbered, a replaced (loaded) row has none.
+    std::vector<std::int64_t> times(size_t(depth), WaterfallBuffer::no_time);
+    std::int64_t clock = 0;
 
     while (at < size) {
         const std::uint8_t op = next();
@@ -71,15 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
             const int r = next() % depth;
             history.set_row(r, row);
             model[size_t(r)] = padded;
+            times[size_t(r)] = WaterfallBuffer::no_time;
         } else {
-            history.push_row(row);
+            history.push_row(row, ++clock);
             model.insert(model.begin(), padded);
             model.pop_back();
+            times.insert(times.begin(), clock);
+            times.pop_back();
         }
 
         std::vector<double> all_cells;
         for (int r = 0; r < depth; ++r) {
             const auto& want = model[size_t(r)];
+            check(history.row_time(r) == times[size_t(r)], "a row's time differs");
             for (int c = 0; c < bins; ++c)
                 check(same(history.at(r, c), want[size_t(c)]) &&
                           same(history.row(r)[size_t(c)], want[size_t(c)]),

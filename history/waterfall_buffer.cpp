@@ -44,6 +44,7 @@ WaterfallBuffer::WaterfallBuffer(int depth, int bins)
     data_.assign(cells, kNaN);
     row_min_.assign(size_t(depth_), kNaN);
     row_max_.assign(size_t(depth_), kNaN);
+    times_.assign(size_t(depth_), no_time);
 }
 
 void WaterfallBuffer::reset(int depth, int bins) {
@@ -58,6 +59,7 @@ void WaterfallBuffer::reset(int depth, int bins) {
     // The per-row extremes are small; taken first, so a failure changes nothing either.
     std::vector<double> row_min(size_t(depth), kNaN);
     std::vector<double> row_max(size_t(depth), kNaN);
+    std::vector<std::int64_t> times(size_t(depth), no_time);
     depth_ = depth;
     bins_ = bins;
     head_ = 0;
@@ -66,9 +68,10 @@ void WaterfallBuffer::reset(int depth, int bins) {
     data_.assign(cells, kNaN);  // within the capacity: no allocation
     row_min_ = std::move(row_min);
     row_max_ = std::move(row_max);
+    times_ = std::move(times);
 }
 
-void WaterfallBuffer::push_row(std::span<const double> row) {
+void WaterfallBuffer::push_row(std::span<const double> row, std::int64_t taken_ms) {
     if (empty()) return;
     head_ = head_ == 0 ? depth_ - 1 : head_ - 1;
     double* dst = &data_[offset(head_)];
@@ -80,16 +83,18 @@ void WaterfallBuffer::push_row(std::span<const double> row) {
     set_extremes(head_, row.data(), int(n));
     stream_copy(row.data(), n, dst);
     std::fill(dst + n, dst + bins_, kNaN);
+    times_[size_t(head_)] = taken_ms;
     ++pushes_;
 }
 
-void WaterfallBuffer::set_row(int r, std::span<const double> values) {
+void WaterfallBuffer::set_row(int r, std::span<const double> values, std::int64_t taken_ms) {
     const int p = physical(r);
     double* dst = &data_[offset(p)];
     const size_t n = std::min(values.size(), size_t(bins_));
     std::copy_n(values.data(), n, dst);
     std::fill(dst + n, dst + bins_, kNaN);
     update_extremes(p);
+    times_[size_t(p)] = taken_ms;
     generation_ = next_generation();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -13,8 +14,14 @@
 // follow the ring through physical rows: logical row r lives in physical row
 // (head() + r) % depth(). generation() changes whenever the contents change
 // other than by push_row, pushes() counts push_row calls.
+//
+// Beside each row the buffer keeps the clock time the row was taken (UTC,
+// milliseconds since 1970), or no_time for a row that has none: an empty row,
+// a row loaded from a file. The time moves with its row and goes with it.
 class WaterfallBuffer {
   public:
+    static constexpr std::int64_t no_time = std::numeric_limits<std::int64_t>::min();
+
     WaterfallBuffer() = default;
     // Every cell NaN. Throws std::bad_alloc when the memory cannot be had.
     WaterfallBuffer(int depth, int bins);
@@ -30,8 +37,8 @@ class WaterfallBuffer {
     bool empty() const { return depth_ == 0 || bins_ == 0; }
 
     // Inserts row (N values; shorter rows are padded with NaN, longer ones cut)
-    // as the new row 0; the oldest row is dropped.
-    void push_row(std::span<const double> row);
+    // as the new row 0, taken at taken_ms; the oldest row is dropped.
+    void push_row(std::span<const double> row, std::int64_t taken_ms = no_time);
 
     // Logical access, row 0 newest.
     double at(int row, int col) const { return data_[offset(physical(row)) + col]; }
@@ -39,8 +46,12 @@ class WaterfallBuffer {
         return {&data_[offset(physical(r))], size_t(bins_)};
     }
 
-    // Replaces logical row r (used when a file is loaded).
-    void set_row(int r, std::span<const double> values);
+    // When logical row r was taken, or no_time.
+    std::int64_t row_time(int r) const { return times_[size_t(physical(r))]; }
+
+    // Replaces logical row r (used when a file is loaded); the row has no time
+    // unless one is given.
+    void set_row(int r, std::span<const double> values, std::int64_t taken_ms = no_time);
 
     // Smallest and largest finite value of logical row r; NaN when it has none.
     double row_min(int r) const { return row_min_[size_t(physical(r))]; }
@@ -76,4 +87,5 @@ class WaterfallBuffer {
     std::vector<double> data_;
     std::vector<double> row_min_;
     std::vector<double> row_max_;
+    std::vector<std::int64_t> times_;
 };

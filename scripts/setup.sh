@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqcustomplot-dev
   qt6-image-formats-plugins libbenchmark-dev libfftw3-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core
+  # The recording test reads the log back with a plain Python script.
+  python3
   # The sanitizer build and the fuzz targets: clang, its runtimes (ASan,
   # UBSan, libFuzzer) and the symbolizer for readable reports.
   clang libclang-rt-14-dev llvm

@@ -90,6 +90,31 @@ class TestHistory : public QObject {
         for (double v : all) QVERIFY(!std::isnan(v));
     }
 
+    // Each row keeps the time it was taken through the ring's turns; a
+    // replaced (loaded) row, an untimed push and a reset leave no time.
+    void row_times_follow_their_rows() {
+        WaterfallBuffer h(3, 2);
+        for (int r = 0; r < 3; ++r) QCOMPARE(h.row_time(r), WaterfallBuffer::no_time);
+        for (int i = 1; i <= 5; ++i) h.push_row(std::vector<double>{double(i), 0}, 1000 * i);
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(h.at(r, 0), double(5 - r));
+            QCOMPARE(h.row_time(r), std::int64_t(1000 * (5 - r)));
+        }
+        h.set_row(1, std::vector<double>{9, 9});
+        QCOMPARE(h.row_time(1), WaterfallBuffer::no_time);
+        QCOMPARE(h.row_time(0), std::int64_t(5000));
+        h.push_row(std::vector<double>{6, 0});
+        QCOMPARE(h.row_time(0), WaterfallBuffer::no_time);
+        QCOMPARE(h.row_time(1), std::int64_t(5000));
+        const WaterfallBuffer copy = h;
+        QCOMPARE(copy.row_time(1), std::int64_t(5000));
+        h.reset(3, 2);  // same size: storage reused
+        for (int r = 0; r < 3; ++r) QCOMPARE(h.row_time(r), WaterfallBuffer::no_time);
+        h.push_row(std::vector<double>{1, 1}, -5);  // before 1970 is a time too
+        h.reset(40, 2);                             // new storage
+        QCOMPARE(h.row_time(0), WaterfallBuffer::no_time);
+    }
+
     void short_row_padded_long_row_cut() {
         WaterfallBuffer h(2, 3);
         h.push_row(std::vector<double>{1});

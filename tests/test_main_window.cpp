@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 
+#include "files/spectrum_recorder.h"
 #include "program_fixture.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
@@ -119,11 +120,13 @@ class TestMainWindow : public QObject {
         QStringList entries;
         for (QAction* a : menu->actions())
             entries << (a->isSeparator() ? "-" : a->objectName() + "=" + a->text());
-        QCOMPARE(entries, (QStringList{"menu_load=Load file", "menu_save=Save as ..",
-                                       "menu_options=Options", "menu_test=Testing version",
-                                       "menu_trace=Spectrum trace", "-", "menu_exit=Exit"}));
-        // The trace is an option, off at start.
+        QCOMPARE(entries,
+                 (QStringList{"menu_load=Load file", "menu_save=Save as ..", "menu_options=Options",
+                              "menu_test=Testing version", "menu_trace=Spectrum trace",
+                              "menu_record=Record\u2026", "-", "menu_exit=Exit"}));
+        // The trace is an option, off at start; so is the recording.
         QVERIFY(f.ui().menu_trace->isCheckable() && !f.ui().menu_trace->isChecked());
+        QVERIFY(!f.ui().recorder->recording() && f.ui().recording_label->isHidden());
     }
 
     void start_state() {

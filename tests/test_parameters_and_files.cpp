@@ -1,9 +1,11 @@
 // Parameter changes, the settings file and the save and load commands,
 // driven through the real program.
+#include <QBuffer>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -15,6 +17,9 @@
 
 #include "app/options_window.h"
 #include "common/history_allocation.h"
+#include "common/wall_clock.h"
+#include "files/image_metadata.h"
+#include "files/tiff_description.h"
 #include "program_fixture.h"
 #include "sources/spectrum_decoder.h"
 #include "views/surface_view.h"
@@ -86,6 +91,11 @@ void write_flat_csv(const QString& path, int bins, int depth, double level) {
     QByteArray row = QByteArray::number(level);
     for (int i = 1; i < bins; ++i) row += "," + QByteArray::number(level);
     for (int r = 0; r < depth; ++r) file.write(row + "\n");
+}
+
+QByteArray read_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString read_all(const QString& path) {
@@ -474,9 +484,13 @@ class TestParametersAndFiles : public QObject {
             QTest::newRow(qPrintable(QString("3D ") + ext)) << true << QString(ext);
         }
     }
+    // The picture carries the time of the newest row and the parameters in
+    // its metadata (TIFF keeps only the description); the pixels are those of
+    // the same picture saved without them.
     void image_export() {
         QFETCH(bool, three_d);
         QFETCH(QString, extension);
+        const qint64 started = wall_clock_ms();
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
@@ -485,6 +499,7 @@ class TestParametersAndFiles : public QObject {
         ui.sampling_period = 5;
         QTest::mouseClick(ui.test_button, Qt::LeftButton);
         QTRY_VERIFY(ui.waterfall.pushes() >= 20);
+        QTest::mouseClick(ui.stop_button, Qt::LeftButton);
         if (three_d) QTest::mouseClick(ui.dimension_radio3, Qt::LeftButton);
         QTest::qWait(50);
         ui.ask_save_file_name = [extension](QString* filter) {
@@ -492,11 +507,38 @@ class TestParametersAndFiles : public QObject {
             return QStringLiteral("picture");
         };
         ui.menu_save->trigger();
-        const QImage image("picture" + extension);
+        const QByteArray file = read_bytes("picture" + extension);
+        const QImage image = QImage::fromData(file);
         QVERIFY2(!image.isNull(), qPrintable("picture" + extension));
         const QWidget* page = three_d ? static_cast<QWidget*>(ui.stackedWidget->widget(1))
                                       : static_cast<QWidget*>(ui.stackedWidget->widget(0));
         QCOMPARE(image.size() / image.devicePixelRatio(), page->size());
+
+        // Taken by this run's clock.
+        QVERIFY(ui.waterfall.row_time(0) >= started && ui.waterfall.row_time(0) <= wall_clock_ms());
+        const QString newest = iso_utc(ui.waterfall.row_time(0));
+        const QString description = extension == ".tiff"
+                                        ? QString::fromUtf8(tiff_description(file).value_or(""))
+                                        : image.text("Description");
+        for (const QString& expected :
+             {"Newest row time: " + newest, QStringLiteral("Spectrum length: 1024"),
+              QStringLiteral("Spectrum depth: 600"), QStringLiteral("Sampling period: 5 ms"),
+              QStringLiteral("Frequency offset: 9600 kHz")})
+            QVERIFY2(description.contains(expected), qPrintable(description));
+        if (extension == ".png") {
+            QCOMPARE(image.text("Newest row time"), newest);
+            QCOMPARE(image.text("Amplitude maximum"), QStringLiteral("25 dB"));
+        }
+
+        const QImage shown =
+            three_d ? ui.threeDWidget->capture_frame() : ui.PlotView->render_to_image();
+        QByteArray plain;
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(QImageWriter(&buffer, extension.mid(1).toLatin1()).write(shown));
+        const QImage without = QImage::fromData(plain);
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                 without.convertToFormat(QImage::Format_ARGB32));
     }
 };
 

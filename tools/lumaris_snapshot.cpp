@@ -43,6 +43,7 @@ int main(int argc, char* argv[]) {
     cli.addOption({"hold-levels", "Fit the bar's levels to the data and hold them."});
     cli.addOption({"reset", "Press Reset (the crop fields then show the dialog's text forms)."});
     cli.addOption({"fit-height", "On the 3D page: fit the height to the data."});
+    cli.addOption({"record", "Record every row to this spectrum log.", "file"});
     cli.process(app);
 
     Program program;
@@ -53,6 +54,12 @@ int main(int argc, char* argv[]) {
     // A shorter period through the real options dialog, so the picture fills quickly.
     program.options().sampling_edit->setText(cli.value("period"));
     program.options_dialog().accept();
+
+    if (cli.isSet("record")) {
+        const QString log = cli.value("record");
+        ui.ask_record_file_name = [log] { return log; };
+        ui.menu_record->trigger();
+    }
 
     ui.IP_edit->setText(cli.value("host"));
     ui.socket_edit->setText(cli.value("port"));
