@@ -215,8 +215,11 @@ class TestRecording : public QObject {
             QCOMPARE(w[1].toLongLong(), qint64(taken.size()));
             taken.append({w[2].toLongLong(), w[3], w[4]});
         }
-        const QByteArray bytes = read_file(path);
-        QVERIFY2(bytes.isEmpty() || bytes.endsWith('\n'), "the last line is cut");
+        // Whole lines only, as a reader takes them (and as the next recording
+        // to this file does): a kill in the middle of the system's copy of a
+        // line may leave it cut, which stands for the last moment lost.
+        QByteArray bytes = read_file(path);
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
         const auto lines = bytes.trimmed().split('\n');
         int in_file = 0;
         for (const QByteArray& line : lines) {
