@@ -40,12 +40,16 @@ class TestInstall : public QObject {
             qPrintable(error));
         const QDir root(prefix.path());
 
-        // Both programs run from there.
-        const QByteArray version = run(root.filePath("bin/lumaris"), {"--version"}, &error);
-        QVERIFY2(!version.isNull(), qPrintable(error));
-        QCOMPARE(version, QByteArray("lumaris " LUMARIS_VERSION "\n"));
-        QVERIFY2(!run(root.filePath("bin/lumaris_demo_server"), {"--help"}, &error).isNull(),
-                 qPrintable(error));
+        // Both programs run from there and name their version and licence.
+        for (const QString program : {"lumaris", "lumaris_demo_server"}) {
+            const QByteArray out = run(root.filePath("bin/" + program), {"--version"}, &error);
+            QVERIFY2(!out.isNull(), qPrintable(error));
+            const QList<QByteArray> lines = out.split('\n');
+            QCOMPARE(lines.first(), program.toLatin1() + " " LUMARIS_VERSION);
+            QVERIFY2(lines.contains("License GPL-3.0-or-later "
+                                    "<https://www.gnu.org/licenses/gpl-3.0.html>"),
+                     out.constData());
+        }
 
         // The menu entry starts the installed viewer with the installed icon.
         QFile desktop(root.filePath("share/applications/lumaris.desktop"));
@@ -76,6 +80,7 @@ class TestInstall : public QObject {
             QVERIFY2(!text.isNull(), qPrintable(error));
             QVERIFY(text.startsWith(".TH " + page.toUpper().toLatin1() + " 1 "));
             QVERIFY(text.contains("Lumaris " LUMARIS_VERSION));
+            QVERIFY2(text.contains("GPL\\-3.0\\-or\\-later"), qPrintable(page));
         }
     }
 
