@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqcustomplot-dev
   qt6-image-formats-plugins libbenchmark-dev libfftw3-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core
+  # The package checks of test_install: Debian's package checker and the
+  # AppStream validator.
+  lintian appstream
   # The sanitizer build and the fuzz targets: clang, its runtimes (ASan,
   # UBSan, libFuzzer) and the symbolizer for readable reports.
   clang libclang-rt-14-dev llvm
