@@ -2,9 +2,7 @@
 
 #include <QCommandLineParser>
 
-#ifndef LUMARIS_VERSION
-#error "LUMARIS_VERSION must give the program's version"
-#endif
+#include "common/program_version.h"
 
 std::optional<QString> CommandLine::info_text(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -30,7 +28,7 @@ QString CommandLine::help_text() {
         "\n"
         "Options:\n"
         "  -h, --help     Show this help and exit.\n"
-        "  -v, --version  Show the version and exit.\n"
+        "  -v, --version  Show the version and the licence and exit.\n"
         "\n"
         "Qt's standard options are accepted too, for example -platform NAME, -style NAME,\n"
         "-geometry WxH+X+Y, -reverse.\n"
@@ -40,5 +38,5 @@ QString CommandLine::help_text() {
 }
 
 QString CommandLine::version_text() {
-    return QStringLiteral("lumaris " LUMARIS_VERSION "\n");
+    return program_version_text(QStringLiteral("lumaris"));
 }

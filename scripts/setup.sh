@@ -11,6 +11,9 @@ packages=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core
   # The recording test reads the log back with a plain Python script.
   python3
+  # The package checks of test_install: Debian's package checker and the
+  # AppStream validator.
+  lintian appstream
   # The sanitizer build and the fuzz targets: clang, its runtimes (ASan,
   # UBSan, libFuzzer) and the symbolizer for readable reports.
   clang libclang-rt-14-dev llvm

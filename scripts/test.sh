@@ -24,7 +24,8 @@ run_suite() {
 
 stage "build (gcc, warnings as errors)"
 build="$root/build/test"
-"$root/scripts/setup.sh" "$build" -DLUMARIS_WERROR=ON || exit 1
+# Every benchmark is built here: a missing Google Benchmark is an error.
+"$root/scripts/setup.sh" "$build" -DLUMARIS_WERROR=ON -DLUMARIS_BENCH_REQUIRED=ON || exit 1
 have_clang=0
 command -v clang++ >/dev/null && have_clang=1
 stage "tests"

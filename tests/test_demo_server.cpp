@@ -192,7 +192,9 @@ class TestDemoServer : public QObject {
         }
         QVERIFY(entries.size() > 10);
         for (const QString& entry : entries) {
-            if (entry.startsWith("-h, --help") || entry.startsWith("--help-all")) continue;
+            if (entry.startsWith("-h, --help") || entry.startsWith("--help-all") ||
+                entry.startsWith("-v, --version"))
+                continue;
             QVERIFY2(entry.contains("(default"), qPrintable(entry));
         }
     }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/log.h"
+#include "common/program_version.h"
 #include "tools/demo_broadcaster.h"
 #include "tools/file_sample_input.h"
 #include "tools/quit_on_signal.h"
@@ -80,6 +81,10 @@ int main(int argc, char* argv[]) {
         "--input or --sample-server the spectrum is synthetic.");
     ServerOptions::add_to(parser);
     parser.process(app);  // --help prints the options and exits
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::fputs(qPrintable(program_version_text(QStringLiteral("lumaris_demo_server"))), stdout);
+        return 0;
+    }
 
     ServerOptions options;
     const QString error = options.read(parser);

@@ -58,6 +58,9 @@ const QCommandLineOption kFrequency("frequency",
                                     "sample server has it).",
                                     "Hz");
 const QCommandLineOption kGain("gain", "Manual gain of a sample server (default automatic).", "dB");
+// Qt's own version option prints the version alone; this one is answered in
+// main() with the copyright and the licence as well.
+const QCommandLineOption kVersion({"v", "version"}, "Show the version and the licence and exit.");
 
 bool read_real(const QString& text, double& out) {
     bool ok = false;
@@ -68,6 +71,7 @@ bool read_real(const QString& text, double& out) {
 
 void ServerOptions::add_to(QCommandLineParser& parser) {
     parser.addHelpOption();
+    parser.addOption(kVersion);
     parser.addOptions({kAddress, kPort, kBins, kFps, kPending, kInput, kSampleServer, kFormat,
                        kSampleRate, kLoop, kPace, kWindow, kAverage, kScale, kFrequency, kGain});
 }
