@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 // Rates are counted over the last few seconds.
@@ -121,14 +122,17 @@ double StreamStatus::shown_per_s(std::int64_t now_ms) const {
 }
 
 std::optional<double> StreamStatus::server_rate() const {
-    std::int64_t ms = 0;
-    int frames = 0;
-    for (const Span& s : spans_) {
-        ms += s.ms;
-        frames += s.frames;
-    }
-    if (spans_.size() < 2 || ms <= 0) return std::nullopt;
-    return frames * 1000.0 / double(ms);
+    // The median time per frame: one late arrival (the first after Connect,
+    // or one the event loop was slow to see) moves a mean of a few frames a
+    // lot, and these are often all there are.
+    std::vector<double> ms_per_frame;
+    for (const Span& s : spans_)
+        ms_per_frame.insert(ms_per_frame.end(), size_t(s.frames), double(s.ms) / s.frames);
+    if (ms_per_frame.size() < 3) return std::nullopt;
+    const auto middle = ms_per_frame.begin() + ms_per_frame.size() / 2;
+    std::nth_element(ms_per_frame.begin(), middle, ms_per_frame.end());
+    if (*middle <= 0) return std::nullopt;
+    return 1000.0 / *middle;
 }
 
 bool StreamStatus::behind(std::int64_t now_ms) const {
@@ -140,6 +144,7 @@ bool StreamStatus::behind(std::int64_t now_ms) const {
 }
 
 QString StreamStatus::connected_text(std::int64_t now_ms) const {
+    // The most important first: a narrow window cuts the end of the line.
     QStringList parts;
     if (server_bins_ && *server_bins_ != bins_)
         parts << tr_status("Spectrum length: the server sends frames of %1 bins; Options has %2")
@@ -149,33 +154,37 @@ QString StreamStatus::connected_text(std::int64_t now_ms) const {
         parts << tr_status("Connected to %1").arg(server_);
         return parts.join(QStringLiteral("; "));
     }
-    parts << (newest_only_ ? tr_status("Receiving %1 frames/s, showing the newest %2 per second")
-                           : tr_status("Receiving %1 frames/s, showing %2 rows/s"))
-                 .arg(per_second(received_per_s(now_ms)), per_second(shown_per_s(now_ms)));
-
     const std::optional<double> server = server_rate();
     const double ticks_per_s = 1000.0 / period_ms_;
     if (behind(now_ms)) {
         if (server && *server > ticks_per_s * 1.02) {
-            const int period = std::max(1, int(std::floor(1000.0 / *server)));
-            // Measured over a few frames only: about, to two figures.
+            // A tenth shorter than the server's interval: measured over a few
+            // frames only, and a tick missed while busy is not made up, so
+            // only a faster reader catches up again. The rate: about, to
+            // two figures.
+            const int period = std::max(1, int(std::floor(900.0 / *server)));
             parts << tr_status(
-                         "behind the stream: frames wait at every tick; a sampling period of %1 "
+                         "Behind the stream, frames wait at every tick: a sampling period of %1 "
                          "ms or less keeps up (the server sends about %2 frames/s)")
                          .arg(period)
                          .arg(QString::number(*server, 'g', 2));
         } else {
             parts << tr_status(
-                "behind the stream: frames wait at every tick (ticks missed while busy are not "
-                "made up; Stop and Connect, or Newest frame only, catch up)");
+                "Behind the stream, frames wait at every tick: ticks missed while busy are not "
+                "made up (Stop and Connect, or Newest frame only, catch up)");
         }
-    } else if (server && *server < ticks_per_s * kSlowerShare) {
+    }
+    parts << (newest_only_ ? tr_status("receiving %1 frames/s, showing the newest %2 per second")
+                           : tr_status("receiving %1 frames/s, showing %2 rows/s"))
+                 .arg(per_second(received_per_s(now_ms)), per_second(shown_per_s(now_ms)));
+    if (!behind(now_ms) && server && *server < ticks_per_s * kSlowerShare)
         parts << tr_status(
                      "the server sends a frame about every %1 ms; the sampling period is %2 ms")
                      .arg(std::lround(1000.0 / *server))
                      .arg(period_ms_);
-    }
-    return parts.join(QStringLiteral("; "));
+    QString text = parts.join(QStringLiteral("; "));
+    text[0] = text[0].toUpper();
+    return text;
 }
 
 QString StreamStatus::text(std::int64_t now_ms) const {

@@ -43,7 +43,8 @@ class StreamStatus {
     // --- the figures behind the text
     double received_per_s(std::int64_t now_ms) const;
     double shown_per_s(std::int64_t now_ms) const;
-    // Frames per second the server sends, from the frames that did not wait.
+    // Frames per second the server sends, from the frames that did not wait
+    // (three at least).
     std::optional<double> server_rate() const;
     // Frames waited at every tick of the last second (and at least three).
     bool behind(std::int64_t now_ms) const;

@@ -63,21 +63,21 @@ class TestStreamStatus : public QObject {
         QTest::addColumn<QString>("text");
         QTest::newRow("server ten times faster than the ticks")
             << 100 << 1000 << false << -1 << true
-            << "Receiving 1.0 frames/s, showing 1.0 rows/s; behind the stream: frames wait at "
-               "every tick; a sampling period of 100 ms or less keeps up (the server sends about "
-               "10 frames/s)";
+            << "Behind the stream, frames wait at every tick: a sampling period of 90 ms or less "
+               "keeps up (the server sends about 10 frames/s); receiving 1.0 frames/s, showing "
+               "1.0 rows/s";
         QTest::newRow("50 frames/s, ticks of 200 ms")
             << 20 << 200 << false << -1 << true
-            << "Receiving 5.0 frames/s, showing 5.0 rows/s; behind the stream: frames wait at "
-               "every tick; a sampling period of 20 ms or less keeps up (the server sends about "
-               "50 frames/s)";
+            << "Behind the stream, frames wait at every tick: a sampling period of 18 ms or less "
+               "keeps up (the server sends about 50 frames/s); receiving 5.0 frames/s, showing "
+               "5.0 rows/s";
         QTest::newRow("in step") << 1000 << 1000 << false << -1 << false
                                  << "Receiving 1.0 frames/s, showing 1.0 rows/s";
         QTest::newRow("in step, one tick missed")
             << 100 << 100 << false << 5000 << true
-            << "Receiving 10.0 frames/s, showing 10.0 rows/s; behind the stream: frames wait at "
-               "every tick (ticks missed while busy are not made up; Stop and Connect, or Newest "
-               "frame only, catch up)";
+            << "Behind the stream, frames wait at every tick: ticks missed while busy are not made "
+               "up (Stop and Connect, or Newest frame only, catch up); receiving 10.0 frames/s, "
+               "showing 10.0 rows/s";
         QTest::newRow("server slower than the ticks")
             << 1000 << 100 << false << -1 << false
             << "Receiving 1.0 frames/s, showing 1.0 rows/s; the server sends a frame about every "
@@ -112,14 +112,16 @@ class TestStreamStatus : public QObject {
         QCOMPARE(status.text(1900), QStringLiteral("Connected to radio:8888"));
     }
 
-    // A rate needs frames that did not wait: two spans at least.
+    // A rate needs frames that did not wait, three at least; a late first
+    // one does not move it.
     void server_rate_needs_unhindered_frames() {
         StreamStatus status;
         status.connected(0, 1000);
-        status.frames_arrived(100, 1, true);
+        status.frames_arrived(115, 1, true);
         status.frames_arrived(200, 1, true);
-        QVERIFY(!status.server_rate());
         status.frames_arrived(300, 1, true);
+        QVERIFY(!status.server_rate());
+        status.frames_arrived(400, 1, true);
         QCOMPARE(status.server_rate().value_or(0), 10.0);
         // Frames that waited for room come whenever a tick makes it.
         status.frames_arrived(1000, 1, false);
@@ -127,6 +129,8 @@ class TestStreamStatus : public QObject {
         QCOMPARE(status.server_rate().value_or(0), 10.0);
         // Two at once after 200 ms: still 10 per second.
         status.frames_arrived(1201, 2, true);
+        QCOMPARE(status.server_rate().value_or(0), 10.0);
+        status.frames_arrived(1301, 1, true);
         QCOMPARE(status.server_rate().value_or(0), 10.0);
     }
 
