@@ -133,7 +133,8 @@ void StreamClient::pump() {
     if (!socket_) return;
     // What Qt took from the system since the last look came in just now,
     // unless bytes were waiting then (see held_).
-    note_arrivals(socket_->bytesAvailable() - left_in_socket_);
+    const qint64 available = socket_->bytesAvailable();
+    note_arrivals(available - left_in_socket_);
     char chunk[16384];
     for (;;) {
         const qint64 want = std::min<qint64>(assembler_.wanted(), qint64(sizeof chunk));
@@ -144,10 +145,10 @@ void StreamClient::pump() {
         assembler_.feed(chunk, got);
     }
     left_in_socket_ = socket_->bytesAvailable();
-    // Bytes still waiting, in Qt's buffer when it is full or in the system's:
-    // what Qt takes next had waited for room.
+    // Bytes left here for want of room, a read that filled Qt's buffer, or
+    // bytes in the system's buffer: what Qt takes next will have waited.
     int in_system = 0;
-    held_ = left_in_socket_ >= socket_->readBufferSize() ||
+    held_ = left_in_socket_ > 0 || available >= socket_->readBufferSize() ||
             (::ioctl(int(socket_->socketDescriptor()), FIONREAD, &in_system) == 0 && in_system > 0);
 }
 

@@ -83,8 +83,8 @@ class StreamClient : public QObject {
     QPointer<QTcpSocket> socket_;
     FrameAssembler assembler_;
     FrameLengthProbe probe_;
-    // Bytes waited at the last look (Qt's buffer full, or more in the
-    // system's): the server is being held back.
+    // Bytes may have waited since the last look (left in Qt's buffer, Qt's
+    // buffer full, or more in the system's): the server is being held back.
     bool held_ = false;
     qint64 left_in_socket_ = 0;  // in Qt's buffer at the last look
     qint64 bytes_in_ = 0;        // taken from the system since Connect (or a new N)
