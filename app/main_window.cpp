@@ -18,10 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "app/control_help.h"
 #include "app/options_window.h"
 #include "app/settings_file.h"
+#include "app/status_line.h"
+#include "app/user_choices.h"
 #include "common/log.h"
 #include "files/spectrum_recorder.h"
 
@@ -92,6 +95,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_,
     MainWindow->setCentralWidget(centralwidget);
 
     build_menu(MainWindow);
+    status_line = new StatusLine(statusbar, spec_client, this);
     retranslateUi(MainWindow);
     fit_texts();
     // Before the pages: a view that cannot copy the history says so in it.
@@ -102,11 +106,29 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow, QDialog* options_window_,
     timer_connect.setSingleShot(false);
     timer_test.setTimerType(Qt::PreciseTimer);
     timer_test.setSingleShot(false);
+    reconnect_timer.setSingleShot(true);
 
     connect_signals();
     ControlHelp::install(*this);
     test_button->hide();
     server_connect = false;
+    restore_user_choices();
+}
+
+void Ui_MainWindow::restore_user_choices() {
+    // After the wiring, so that a remembered choice takes effect as if
+    // picked; with none remembered nothing runs and the start is as ever.
+    user_choices = std::make_unique<UserChoices>();
+    const std::pair<QAction*, const char*> remembered[] = {
+        {menu_trace, UserChoices::spectrum_trace},
+        {menu_newest, UserChoices::newest_frame_only},
+        {menu_reconnect, UserChoices::reconnect_automatically},
+    };
+    for (const auto& [action, key] : remembered) {
+        if (user_choices->is_on(key)) action->setChecked(true);
+        QObject::connect(action, &QAction::toggled, this,
+                         [this, key = key](bool on) { user_choices->set_on(key, on); });
+    }
 }
 
 void Ui_MainWindow::connect_signals() {
@@ -137,22 +159,42 @@ void Ui_MainWindow::connect_signals() {
     QObject::connect(menu_trace, &QAction::toggled, this, &Self::trace_toggled);
     QObject::connect(menu_record, &QAction::triggered, this, &Self::record_toggled);
     QObject::connect(&recording_timer, &QTimer::timeout, this, &Self::recording_refresh);
+    QObject::connect(menu_newest, &QAction::toggled, this, &Self::newest_toggled);
+    QObject::connect(menu_reconnect, &QAction::toggled, this, &Self::reconnect_toggled);
+    QObject::connect(&reconnect_timer, &QTimer::timeout, this, &Self::reconnect_timeout);
 
     QObject::connect(&spec_client, &StreamClient::connected, this, [this] {
+        reconnect_timer.stop();
+        reconnect_attempt_ = 0;
+        attempt_running_ = false;
         server_connect = true;
         test_button->setEnabled(false);
         timer_connect_start();
         set_connect_status(ConnectStatus::Connected);
+        status_line->connected(sampling_period);
     });
     QObject::connect(&spec_client, &StreamClient::creation_failed, this,
                      [] { log_line(QStringLiteral("Failed to create socket")); });
     QObject::connect(&spec_client, &StreamClient::failed, this, [this](const QString& reason) {
+        if (reconnect_attempt_ > 0) {
+            reconnect_later(reason);
+            return;
+        }
         test_button->setEnabled(true);
         set_connect_status(ConnectStatus::SocketError, reason);
+        status_line->failed(reason);
     });
     QObject::connect(&spec_client, &StreamClient::lost, this, [this](const QString& reason) {
+        if (menu_reconnect->isChecked()) {
+            // Still the stream's: the test source stays off and Stop ends it.
+            timer_connect.stop();
+            server_connect = false;
+            reconnect_later(reason);
+            return;
+        }
         timer_stop();
         set_connect_status(ConnectStatus::Disconnected, reason);
+        status_line->ended(reason);
     });
 }
 
@@ -170,6 +212,10 @@ void Ui_MainWindow::stop_threads() {
 void Ui_MainWindow::timer_stop() {
     timer_test.stop();
     timer_connect.stop();
+    reconnect_timer.stop();
+    reconnect_attempt_ = 0;
+    attempt_running_ = false;
+    status_line->stopped();
     if (server_connect || spec_client.is_open()) {
         // Also abandons a connection attempt still under way.
         spec_client.close();

@@ -36,6 +36,8 @@ class QWidget;
 class CursorReadout;
 class LevelMenu;
 class SpectrumRecorder;
+class StatusLine;
+class UserChoices;
 class SpectrumTrace;
 class SurfaceMenu;
 class SurfaceView;
@@ -82,6 +84,8 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     QAction* menu_test = nullptr;
     QAction* menu_trace = nullptr;
     QAction* menu_record = nullptr;
+    QAction* menu_newest = nullptr;
+    QAction* menu_reconnect = nullptr;
     QAction* menu_exit = nullptr;
     QStatusBar* statusbar = nullptr;
     QLabel* recording_label = nullptr;  // in the status bar while a recording runs
@@ -158,6 +162,11 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     // The continuous log of every row, while "Record…" is on.
     std::unique_ptr<SpectrumRecorder> recorder;
     QTimer recording_timer;  // refreshes recording_label, notices a failed recording
+    // The stream's line in the status bar; the menu's choices kept per user.
+    StatusLine* status_line = nullptr;
+    std::unique_ptr<UserChoices> user_choices;
+    // The wait before an automatic connection attempt, and then its limit.
+    QTimer reconnect_timer;
 
     // The options dialog and its form, created beside the main window.
     QDialog* options_window = nullptr;
@@ -172,6 +181,8 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void connect();  // reception tick
     void test_toggled();
     void trace_toggled();
+    void newest_toggled();
+    void reconnect_toggled();
     void test_button_clicked();
     void test();  // test tick
     void row_number_set();
@@ -234,8 +245,20 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void push_and_redraw(const std::vector<double>& row, bool from_test);
     void set_connect_status(ConnectStatus status, const QString& reason = {});
     void recording_refresh();
+    void restore_user_choices();
+    // Automatic reconnection: the connection went for this reason, or an
+    // attempt failed; the next attempt after a wait, until Stop.
+    void reconnect_later(const QString& why);
+    void reconnect_now();
+    void reconnect_timeout();
+    QString server_text() const;
 
     std::vector<double> row_;
     TestGenerator generator_;
+    // The server of the last Connect, tried again by automatic reconnection.
+    QString server_host_, server_port_;
+    int reconnect_attempt_ = 0;                    // 0: no automatic attempt under way or waiting
+    bool attempt_running_ = false;                 // an automatic attempt is connecting
+    QString reconnect_why_;                        // why the last connection or attempt went
     std::pair<int, int> memory_warned_for_{0, 0};  // history size of the last memory warning
 };

@@ -262,6 +262,10 @@ void Ui_MainWindow::build_menu(QMainWindow* MainWindow) {
     menu_test = named(new QAction(MainWindow), "menu_test");
     menu_trace = named(new QAction(MainWindow), "menu_trace");
     menu_trace->setCheckable(true);
+    menu_newest = named(new QAction(MainWindow), "menu_newest");
+    menu_newest->setCheckable(true);
+    menu_reconnect = named(new QAction(MainWindow), "menu_reconnect");
+    menu_reconnect->setCheckable(true);
     menu_record = named(new QAction(MainWindow), "menu_record");
     menu_exit = named(new QAction(MainWindow), "menu_exit");
     MainWindow->setMenuBar(menubar);
@@ -278,6 +282,8 @@ void Ui_MainWindow::build_menu(QMainWindow* MainWindow) {
     menu->addAction(menu_options);
     menu->addAction(menu_test);
     menu->addAction(menu_trace);
+    menu->addAction(menu_newest);
+    menu->addAction(menu_reconnect);
     menu->addAction(menu_record);
     menu->addSeparator();
     menu->addAction(menu_exit);
@@ -327,6 +333,8 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     menu_options->setText(tr_main("Options"));
     menu_test->setText(tr_main("Testing version"));
     menu_trace->setText(tr_main("Spectrum trace"));
+    menu_newest->setText(tr_main("Newest frame only"));
+    menu_reconnect->setText(tr_main("Reconnect automatically"));
     menu_record->setText(tr_main("Record\u2026"));
     menu_exit->setText(tr_main("Exit"));
 }

@@ -109,6 +109,37 @@ void Ui_Options_window::retranslateUi(QDialog* Options_window) {
     amplitude_min_edit->setText(tr("0"));
     amplitude_max_edit->setText(tr("10"));
     dB_label->setText(tr("dB"));
+
+    // What each field means, its unit and what it must agree with; on the
+    // label as well, where the pointer often rests.
+    const struct {
+        QLineEdit* edit;
+        QLabel* label;
+        const char* text;
+    } tips[] = {
+        {length_edit, length_label,
+         "Spectrum length N: bins per spectrum, a power of two. It must be the frame length "
+         "the server sends (its N), or every row is a wrong spectrum."},
+        {depth_edit, depth_label,
+         "Spectrum depth D: rows of history kept and shown, the newest at the top."},
+        {freq_offset_edit, freq_label,
+         "Frequency offset in kHz: half the frequency span shown, from minus to plus this "
+         "value around the centre. For spectra of I/Q samples it is half the sample rate."},
+        {sampling_edit, sampling_label,
+         "Sampling period in ms: the time per row; each period one received spectrum becomes "
+         "the newest row. It should match the server's frame interval (1000 / its frames per "
+         "second). A new period takes effect at the next Connect."},
+        {amplitude_min_edit, amplitude_label,
+         "Lower amplitude limit in dB: the bottom of the colour bar and of the 3D view; below "
+         "the upper limit."},
+        {amplitude_max_edit, nullptr,
+         "Upper amplitude limit in dB: the top of the colour bar and of the 3D view; above the "
+         "lower limit."},
+    };
+    for (const auto& tip : tips) {
+        tip.edit->setToolTip(tr(tip.text));
+        if (tip.label) tip.label->setToolTip(tr(tip.text));
+    }
 }
 
 void Ui_Options_window::write_parameters(const ViewerParameters& p) {

@@ -11,11 +11,13 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -294,6 +296,11 @@ int stream(const Options& o) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The user's own remembered choices (newest frame only, the trace) must
+    // not change what is measured.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
     QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.setApplicationDescription(

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -58,6 +59,10 @@ void press_ok(Ui_MainWindow& ui, Ui_Options_window& o, int bins, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The user's own remembered choices (the trace) must not change what is measured.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
     QApplication app(argc, argv);
     int bins = 1024;
     QString csv = QStringLiteral("lumaris_memory.csv");

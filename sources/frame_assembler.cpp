@@ -25,7 +25,21 @@ void FrameAssembler::clear() {
     frames_.clear();
 }
 
+void FrameAssembler::set_newest_only(bool on) {
+    newest_only_ = on;
+    if (on) drop_older();
+}
+
+void FrameAssembler::drop_older() {
+    while (frames_.size() > 1) {
+        frames_.pop_front();
+        ++dropped_;
+    }
+}
+
 std::int64_t FrameAssembler::wanted() const {
+    // Everything there is: older frames make room for newer ones.
+    if (newest_only_) return std::int64_t(1) << 40;
     if (int(frames_.size()) >= max_frames_) return 0;
     // Room for the frame in progress plus the free queue slots, each with its sync byte.
     const std::int64_t rest = in_frame_ ? bins_ - std::int64_t(partial_.size()) : bins_ + 1;
@@ -35,7 +49,7 @@ std::int64_t FrameAssembler::wanted() const {
 std::int64_t FrameAssembler::feed(const char* data, std::int64_t size) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     std::int64_t used = 0;
-    while (used < size && int(frames_.size()) < max_frames_) {
+    while (used < size && (newest_only_ || int(frames_.size()) < max_frames_)) {
         if (skip_ > 0) {
             const std::int64_t n = std::min(skip_, size - used);
             skip_ -= n;
@@ -60,6 +74,8 @@ std::int64_t FrameAssembler::feed(const char* data, std::int64_t size) {
             frames_.push_back(std::move(partial_));
             partial_ = {};
             in_frame_ = false;
+            ++completed_;
+            if (newest_only_) drop_older();
         }
     }
     return used;

@@ -25,6 +25,16 @@ class FrameAssembler {
     // Forgets everything, as for a new stream.
     void clear();
 
+    // Newest frame only: each complete frame replaces the one queued (which
+    // is counted as dropped), and any number of bytes is wanted, so a reader
+    // keeps up with any stream and the frame it takes is the newest. Turning
+    // it on keeps only the newest of the queued frames.
+    void set_newest_only(bool on);
+    bool newest_only() const { return newest_only_; }
+    // Frames completed and dropped since this assembler was made.
+    std::uint64_t completed() const { return completed_; }
+    std::uint64_t dropped() const { return dropped_; }
+
     // Feeds bytes; returns how many were taken. A piece no longer than
     // wanted() is always taken whole; bytes skipped while searching for a sync
     // byte are taken however many there are.
@@ -40,8 +50,13 @@ class FrameAssembler {
     bool take_frame(std::vector<std::uint8_t>& out);
 
   private:
+    void drop_older();
+
     int bins_;
     int max_frames_;
+    bool newest_only_ = false;
+    std::uint64_t completed_ = 0;
+    std::uint64_t dropped_ = 0;
     bool in_frame_ = false;
     std::int64_t skip_ = 0;  // bytes of an old-length frame still to pass over
     std::vector<std::uint8_t> partial_;

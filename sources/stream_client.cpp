@@ -1,6 +1,10 @@
 #include "sources/stream_client.h"
 
+#include <sys/ioctl.h>
+#include <QHostAddress>
 #include <QTcpSocket>
+#include <algorithm>
+#include <limits>
 
 #include "common/number_text.h"
 #include "sources/spectrum_decoder.h"
@@ -25,7 +29,15 @@ void StreamClient::open(const QString& host, const QString& port_text, int bins)
     auto* socket = new QTcpSocket(this);
     socket_ = socket;
     was_connected_ = false;
+    probe_.clear();
     set_bins(bins);
+    // Bound first, so that the socket exists and its receive buffer can be
+    // set before the connection is made: left to itself the system grows it
+    // to megabytes (thousands of frames) for a reader that keeps up, and a
+    // reader that falls behind then shows a stream minutes old.
+    if (socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0))
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                receive_buffer_bytes(bins));
     connect(socket, &QTcpSocket::connected, this, [this] {
         was_connected_ = true;
         emit connected();
@@ -51,9 +63,13 @@ void StreamClient::close() {
     drop_socket();
     was_connected_ = false;
     ended_ = false;
+    held_ = false;
+    left_in_socket_ = 0;
+    bytes_in_ = 0;
     tail_.clear();
     end_reason_.clear();
     assembler_.clear();
+    probe_.clear();
 }
 
 void StreamClient::stream_ended(const QString& reason) {
@@ -65,11 +81,31 @@ void StreamClient::stream_ended(const QString& reason) {
     end_reason_ = reason;
 }
 
+int StreamClient::receive_buffer_bytes(int bins) {
+    // Two frames: room for the next frame while one is being read, which keeps
+    // N 65 536 at 100 frames/s flowing. The system keeps at least its own
+    // minimum (a few kilobytes) and at most its maximum (net.core.rmem_max).
+    const qint64 two_frames = 2 * (qint64(std::max(bins, 1)) + 1);
+    return int(std::min<qint64>(two_frames, std::numeric_limits<int>::max() / 2));
+}
+
+void StreamClient::set_newest_only(bool on) {
+    assembler_.set_newest_only(on);
+    pump();  // reading may go on now
+}
+
 void StreamClient::set_bins(int bins) {
+    if (bins != assembler_.bins()) bytes_in_ = 0;  // counted in frames of the new length
     assembler_.set_bins(bins);
+    if (bins != probe_.bins()) probe_.set_bins(bins);
     // Bounded in-process buffering: when two frames wait, Qt stops reading and
     // TCP flow control holds the server back.
-    if (socket_) socket_->setReadBufferSize(qint64(bins + 1) * 2);
+    if (!socket_) return;
+    socket_->setReadBufferSize(qint64(bins + 1) * 2);
+    // The system's buffer follows a new length too (the window scale agreed
+    // at connecting allows any size up to the system's maximum).
+    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                             receive_buffer_bytes(bins));
 }
 
 void StreamClient::on_error() {
@@ -90,18 +126,41 @@ void StreamClient::on_error() {
 void StreamClient::pump() {
     if (ended_) {
         const qint64 used = assembler_.feed(tail_.constData(), tail_.size());
+        probe_.feed(tail_.constData(), used);
         tail_.remove(0, used);
         return;
     }
     if (!socket_) return;
+    // What Qt took from the system since the last look came in just now,
+    // unless bytes were waiting then (see held_).
+    const qint64 available = socket_->bytesAvailable();
+    note_arrivals(available - left_in_socket_);
     char chunk[16384];
     for (;;) {
         const qint64 want = std::min<qint64>(assembler_.wanted(), qint64(sizeof chunk));
-        if (want <= 0) return;
+        if (want <= 0) break;
         const qint64 got = socket_->read(chunk, want);
-        if (got <= 0) return;
+        if (got <= 0) break;
+        probe_.feed(chunk, got);
         assembler_.feed(chunk, got);
     }
+    left_in_socket_ = socket_->bytesAvailable();
+    // Bytes left here for want of room, a read that filled Qt's buffer, or
+    // bytes in the system's buffer: what Qt takes next will have waited.
+    int in_system = 0;
+    held_ = left_in_socket_ > 0 || available >= socket_->readBufferSize() ||
+            (::ioctl(int(socket_->socketDescriptor()), FIONREAD, &in_system) == 0 && in_system > 0);
+}
+
+void StreamClient::note_arrivals(qint64 bytes) {
+    // Counted in frames of N at the socket rather than as the assembler
+    // completes them: while the viewer is behind the assembler's queue is full,
+    // and Qt's buffer still sees when the server's frames come.
+    if (bytes <= 0) return;
+    const qint64 frame = assembler_.bins() + 1;
+    const qint64 before = bytes_in_ / frame;
+    bytes_in_ += bytes;
+    if (const auto frames = int(bytes_in_ / frame - before)) emit frames_arrived(frames, !held_);
 }
 
 bool StreamClient::take_row(std::vector<double>& row) {

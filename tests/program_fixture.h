@@ -3,8 +3,11 @@
 // Shared helpers for tests that build the whole program as main() does.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,12 +18,31 @@
 #include "app/program.h"
 #include "common/log.h"
 
+// The per-user settings (the menu's remembered choices) of a program built
+// here, or of a child process given env, go to home/.config: never to the
+// real user's. HOME and XDG_CONFIG_HOME are what Qt reads the place from;
+// QSettings keeps the place it found first, so it is told too.
+inline void use_home(const QString& home, QProcessEnvironment* env = nullptr) {
+    const QString config = home + QStringLiteral("/.config");
+    QDir().mkpath(config);
+    if (env) {
+        env->insert(QStringLiteral("HOME"), home);
+        env->insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        return;
+    }
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+}
+
 // Runs each test in a fresh working directory (the settings file is read from
-// there) and records the log lines.
+// there) with an empty home folder of its own, and records the log lines.
 class ProgramFixture {
   public:
     ProgramFixture() : old_dir_(QDir::currentPath()) {
         QDir::setCurrent(dir_.path());
+        use_home(home());
         set_log_sink([this](const QString& line) { log << line; });
     }
     ~ProgramFixture() {
@@ -28,6 +50,7 @@ class ProgramFixture {
         set_log_sink({});
         QDir::setCurrent(old_dir_);
     }
+    QString home() const { return dir_.filePath(QStringLiteral("home")); }
 
     Program& start() {
         program = std::make_unique<Program>();

@@ -155,6 +155,7 @@ class TestControlHelp : public QObject {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
+        use_home(dir.filePath("home"), &env);
         viewer.setProcessEnvironment(env);
         for (const QString option : {"--version", "--help"}) {
             viewer.start(LUMARIS_VIEWER, {option});

@@ -16,13 +16,16 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "app/options_window.h"
+#include "app/status_line.h"
 #include "program_fixture.h"
 #include "sources/spectrum_decoder.h"
 #include "support/lateness_probe.h"
@@ -268,6 +271,164 @@ class TestHostileServers : public QObject {
         v.verify_rows_and_lateness();
     }
 
+    // With "Reconnect automatically" the viewer tries again by itself, with
+    // growing waits, while the server is away, and goes on from where the
+    // stream was when it is back; the status line shows the attempts.
+    void reconnects_when_the_server_restarts() {
+        Viewer v;
+        if (QTest::currentTestFailed()) return;
+        QStringList texts;
+        QObject::connect(v.ui().status_line, &StatusLine::shown,
+                         [&texts](const QString& t) { texts << t; });
+        v.ui().menu_reconnect->trigger();
+        auto server = std::make_unique<LoopbackServer>();
+        QVERIFY(server->listen());
+        const std::uint16_t port = server->port();
+        const auto send_frames = [&v](std::uint32_t first, Peer& peer) {
+            for (std::uint32_t k = first; k < first + 3; ++k) {
+                peer.send(sequence_frames::frame(k, 1024));
+                wait_rows(*v.recorder, int(k) + 1, peer);
+            }
+        };
+        server->serve_one([&](Peer& peer) { send_frames(0, peer); });
+        v.connect_to("127.0.0.1", server->port_text());
+        QTRY_VERIFY_WITH_TIMEOUT(server->script_done(), 30000);
+        server.reset();  // away: attempts are refused
+        QTRY_VERIFY_WITH_TIMEOUT(texts.filter("attempt 3").size() > 0, 15000);
+        QCOMPARE(v.label(), QStringLiteral("Disconnected"));
+        QVERIFY(!v.f.find<QPushButton>("test_button")->isEnabled());  // still the stream's
+
+        LoopbackServer again;
+        QVERIFY(again.listen("127.0.0.1", port));
+        again.serve_one([&](Peer& peer) {
+            send_frames(3, peer);
+            peer.wait_closed_by_client(30000);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(v.recorder->rows.load(), 6, 30000);
+        QCOMPARE(v.label(), QStringLiteral("Connected"));
+        QVERIFY2(v.recorder->frames_are(0, 6), qPrintable(v.recorder->describe()));
+        qInfo("%s", qPrintable(texts.join(" | ")));
+        // The reason as the system gives it ("The remote host closed the connection").
+        QVERIFY(!texts.filter(QRegularExpression("closed the connection — attempt 1 in 0.5 s$"))
+                     .isEmpty());
+        QVERIFY(texts.contains(
+            QStringLiteral("Connecting again to 127.0.0.1:%1 (attempt 1)…").arg(port)));
+        QVERIFY(!texts.filter(QRegularExpression("— attempt 3 in 2 s$")).isEmpty());
+        v.click("stop_button");
+        v.verify_stopped();
+        v.verify_rows_and_lateness();
+    }
+
+    // Stop while waiting for the next attempt ends the trying: no attempt follows.
+    void stop_ends_reconnecting() {
+        Viewer v;
+        if (QTest::currentTestFailed()) return;
+        v.ui().menu_reconnect->trigger();
+        auto server = std::make_unique<LoopbackServer>();
+        QVERIFY(server->listen());
+        const std::uint16_t port = server->port();
+        server->serve_one([](Peer& peer) { peer.send(sequence_frames::frame(0, 1024)); });
+        v.connect_to("127.0.0.1", server->port_text());
+        QTRY_VERIFY_WITH_TIMEOUT(server->script_done(), 30000);
+        QTRY_VERIFY(v.ui().reconnect_timer.isActive());
+        server.reset();
+        LoopbackServer watch;  // takes any further attempt
+        QVERIFY(watch.listen("127.0.0.1", port));
+        std::atomic<bool> attempted{false};
+        v.click("stop_button");
+        watch.serve_one([&](Peer&) { attempted = true; });
+        v.verify_stopped();
+        QTest::qWait(2000);  // longer than the first waits
+        QVERIFY(!attempted);
+        QCOMPARE(v.f.find<QLabel>("stream_status_label")->text(), QString());
+    }
+
+    // Newest frame only: at 1000 ms a tick shows the newest of the ten or so
+    // frames that came in since the last, whole and in order; nothing queues.
+    void newest_frame_only_shows_the_present() {
+        Viewer v(1024, 600, 500);
+        if (QTest::currentTestFailed()) return;
+        v.ui().menu_newest->trigger();
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        std::atomic<std::uint32_t> sent{0};
+        server.serve_one([&](Peer& peer) {
+            // 50 frames per second by the clock.
+            auto next = std::chrono::steady_clock::now();
+            for (std::uint32_t k = 0; !peer.stopping(); ++k) {
+                if (!peer.send(sequence_frames::frame(k, 1024))) break;
+                sent = k + 1;
+                next += std::chrono::milliseconds(20);
+                std::this_thread::sleep_until(next);
+            }
+        });
+        // How far behind the newest frame sent each row is, when it is shown.
+        std::vector<int> behind;
+        QObject::connect(&v.ui().timer_connect, &QTimer::timeout, [&] {
+            if (!v.recorder->frames().empty() &&
+                int(behind.size()) < int(v.recorder->frames().size()))
+                behind.push_back(int(sent.load()) - 1 - int(v.recorder->frames().back()));
+        });
+        v.connect_to("127.0.0.1", server.port_text());
+        QTRY_VERIFY_WITH_TIMEOUT(v.recorder->rows >= 8, 30000);
+        v.click("stop_button");
+        server.shut_down();
+        QVERIFY2(v.recorder->faults.isEmpty(), qPrintable(v.recorder->describe()));
+        QStringList seen;
+        for (int b : behind) seen << QString::number(b);
+        qInfo("frames between the newest sent and the one shown, per tick: %s",
+              qPrintable(seen.join(' ')));
+        // The newest whole frame, or the one before it while the next is on its way.
+        QVERIFY2(*std::max_element(behind.begin(), behind.end()) <= 2, qPrintable(seen.join(' ')));
+        // And many more frames came in than were shown.
+        QVERIFY(v.ui().spec_client.frames_dropped() > 5 * behind.size());
+    }
+
+    // N 65 536 at 100 frames per second through the small receive buffer:
+    // every frame is taken, in order, and as fast as it comes.
+    void large_frames_at_100_per_second() {
+        Viewer v(65536, 64, 10);
+        if (QTest::currentTestFailed()) return;
+        constexpr int frames = 300;
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        std::atomic<std::int64_t> latest_ms{0};  // the furthest a send lagged its time
+        std::atomic<bool> first_row{false};
+        server.serve_one([&](Peer& peer) {
+            // The first frame alone: the first row sizes a new view (see streams).
+            peer.send(sequence_frames::frame(0, 65536));
+            while (!first_row && !peer.stopping())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const auto start = std::chrono::steady_clock::now();
+            for (std::uint32_t k = 1; k < frames && !peer.stopping(); ++k) {
+                const auto due = start + std::chrono::milliseconds(10 * k);
+                std::this_thread::sleep_until(due);
+                if (!peer.send(sequence_frames::frame(k, 65536))) break;
+                const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - due);
+                latest_ms = std::max<std::int64_t>(latest_ms, late.count());
+            }
+            peer.wait_closed_by_client(30000);
+        });
+        v.connect_to("127.0.0.1", server.port_text());
+        QTRY_VERIFY_WITH_TIMEOUT(v.recorder->rows >= 1, 30000);
+        QElapsedTimer clock;
+        clock.start();
+        first_row = true;
+        v.probe->restart();
+        QTRY_COMPARE_WITH_TIMEOUT(v.recorder->rows.load(), frames, 30000);
+        const double seconds = clock.elapsed() / 1000.0;
+        qInfo("%d frames of N 65536 in %.2f s (%.1f rows/s); a send waited at most %lld ms",
+              frames - 1, seconds, (frames - 1) / seconds, (long long)latest_ms.load());
+        QVERIFY2(v.recorder->frames_are(0, frames), qPrintable(v.recorder->describe()));
+        // 2.99 s of stream: the viewer keeps its pace (some ticks come late on a
+        // busy machine and are not made up; a few frames then wait).
+        QVERIFY2(seconds < 3.6, qPrintable(QString::number(seconds)));
+        v.click("stop_button");
+        v.verify_stopped();
+        v.verify_rows_and_lateness();
+    }
+
     // Stop in the middle of a burst: no timer left, the socket closed (the
     // server sees it), no row after Stop.
     void stop_during_a_burst() {
@@ -307,8 +468,9 @@ class TestHostileServers : public QObject {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LUMARIS_TEST_CHILD", server.port_text());
-        child.setProcessEnvironment(env);
         QTemporaryDir dir;
+        use_home(dir.filePath("home"), &env);
+        child.setProcessEnvironment(env);
         child.setWorkingDirectory(dir.path());
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());

@@ -13,7 +13,9 @@
 #include <QStatusBar>
 
 #include "files/spectrum_recorder.h"
+#include "app/user_choices.h"
 #include "program_fixture.h"
+#include "views/spectrum_trace.h"
 #include "views/surface_view.h"
 #include "views/waterfall_plot.h"
 
@@ -123,10 +125,52 @@ class TestMainWindow : public QObject {
         QCOMPARE(entries,
                  (QStringList{"menu_load=Load file", "menu_save=Save as ..", "menu_options=Options",
                               "menu_test=Testing version", "menu_trace=Spectrum trace",
-                              "menu_record=Record\u2026", "-", "menu_exit=Exit"}));
-        // The trace is an option, off at start; so is the recording.
-        QVERIFY(f.ui().menu_trace->isCheckable() && !f.ui().menu_trace->isChecked());
+                              "menu_newest=Newest frame only",
+                              "menu_reconnect=Reconnect automatically", "menu_record=Record\u2026", "-",
+                              "menu_exit=Exit"}));
+        // The trace and the stream's options are choices, off at start; so is the recording.
+        for (QAction* a : {f.ui().menu_trace, f.ui().menu_newest, f.ui().menu_reconnect})
+            QVERIFY2(a->isCheckable() && !a->isChecked(), qPrintable(a->objectName()));
+        QVERIFY(!f.ui().spec_client.newest_only());
         QVERIFY(!f.ui().recorder->recording() && f.ui().recording_label->isHidden());
+    }
+
+    // The menu's choices are the user's own: kept in the per-user settings
+    // place, taken up at the next start, never in SPECTRUM_PLOT.INI.
+    void choices_are_remembered_per_user() {
+        ProgramFixture f;
+        f.start();
+        // The fixture's empty home, not the real user's.
+        const QString config = f.home() + "/.config";
+        QCOMPARE(f.ui().user_choices->file_name(), config + "/Lumaris/Lumaris.conf");
+        QVERIFY(!QFile::exists(f.ui().user_choices->file_name()));  // starting writes nothing
+
+        for (const char* name : {"menu_trace", "menu_newest", "menu_reconnect"})
+            f.find<QAction>(name)->trigger();
+        QVERIFY(QFile::exists(config + "/Lumaris/Lumaris.conf"));
+        QTest::mouseClick(f.ui().saveconf_button, Qt::LeftButton);
+        QFile ini("SPECTRUM_PLOT.INI");
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray saved = ini.readAll();
+        for (const char* word : {"trace", "newest", "reconnect", "Newest", "Reconnect"})
+            QVERIFY2(!saved.contains(word), saved.constData());
+
+        // The next start takes them up, with their effects.
+        f.program.reset();
+        f.start();
+        for (QAction* a : {f.ui().menu_trace, f.ui().menu_newest, f.ui().menu_reconnect})
+            QVERIFY2(a->isChecked(), qPrintable(a->objectName()));
+        QVERIFY(f.ui().spec_client.newest_only());
+        QVERIFY(f.ui().trace->shown());
+
+        // Turned off, the next start is as specified again.
+        for (QAction* a : {f.ui().menu_trace, f.ui().menu_newest, f.ui().menu_reconnect})
+            a->trigger();
+        f.program.reset();
+        f.start();
+        for (QAction* a : {f.ui().menu_trace, f.ui().menu_newest, f.ui().menu_reconnect})
+            QVERIFY2(!a->isChecked(), qPrintable(a->objectName()));
+        QVERIFY(!f.ui().spec_client.newest_only());
     }
 
     void start_state() {

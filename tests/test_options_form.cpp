@@ -48,6 +48,40 @@ class TestOptionsForm : public QObject {
         QCOMPARE(spacer->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     }
 
+    // Every field says what it means, its unit and what it must agree with.
+    void tooltips_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("length_edit")
+            << "length_edit" << QStringList{"bins", "power of two", "the server sends", "its N"};
+        QTest::newRow("depth_edit") << "depth_edit" << QStringList{"rows"};
+        QTest::newRow("freq_offset_edit")
+            << "freq_offset_edit"
+            << QStringList{"kHz", "half the frequency span", "I/Q", "half the sample rate"};
+        QTest::newRow("sampling_edit")
+            << "sampling_edit"
+            << QStringList{"ms", "time per row", "server's frame interval", "next Connect"};
+        QTest::newRow("amplitude_min_edit") << "amplitude_min_edit" << QStringList{"dB", "below"};
+        QTest::newRow("amplitude_max_edit") << "amplitude_max_edit" << QStringList{"dB", "above"};
+    }
+    void tooltips() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, mentions);
+        auto* edit = dialog_->findChild<QLineEdit*>(name);
+        QVERIFY(edit);
+        for (const QString& words : mentions)
+            QVERIFY2(
+                edit->toolTip().contains(words),
+                qPrintable(QStringLiteral("\"%1\" not in \"%2\"").arg(words, edit->toolTip())));
+    }
+    // No field is left without one.
+    void every_field_has_a_tooltip() {
+        const auto edits = dialog_->findChildren<QLineEdit*>();
+        QCOMPARE(edits.size(), 6);
+        for (const QLineEdit* edit : edits)
+            QVERIFY2(!edit->toolTip().isEmpty(), qPrintable(edit->objectName()));
+    }
+
     void cells_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QList<int>>("cell");   // row, column, row span, column span

@@ -1,14 +1,19 @@
 // The reception path end to end: the real program against a real TCP server
 // on loopback, driven through its buttons.
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cmath>
 
 #include "app/options_window.h"
+#include "app/status_line.h"
 #include "program_fixture.h"
 #include "sources/spectrum_decoder.h"
 
@@ -39,6 +44,18 @@ std::vector<double> decoded(const std::vector<std::uint8_t>& codes) {
     return row;
 }
 
+// A frame of noise codes, about one in fifty of them 127, as spectra have.
+QByteArray noise_frame(int n) {
+    QByteArray f(n + 1, Qt::Uninitialized);
+    f[0] = char(FRAME_SYNC);
+    for (int i = 1; i <= n; ++i) {
+        const int code = int(QRandomGenerator::global()->bounded(256));
+        f[i] = char(QRandomGenerator::global()->bounded(50) == 0 ? FRAME_SYNC
+                                                                 : code ^ (code == FRAME_SYNC));
+    }
+    return f;
+}
+
 std::vector<double> history_row(const WaterfallBuffer& h, int r) {
     const auto row = h.row(r);
     return {row.begin(), row.end()};
@@ -67,6 +84,16 @@ class TestStreamClient : public QObject {
     }
     void click(ProgramFixture& f, const char* button) {
         QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton);
+    }
+    QString status(ProgramFixture& f) { return f.find<QLabel>("stream_status_label")->text(); }
+    // Options through the dialog's fields, then OK.
+    void set_options(ProgramFixture& f, int bins, int period_ms) {
+        Ui_Options_window& o = f.program->options();
+        o.length_edit->setText(QString::number(bins));
+        o.sampling_edit->setText(QString::number(period_ms));
+        f.ui().menu_options->trigger();
+        QTest::mouseClick(o.options_buttonbox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(f.ui().waterfall_fbins, bins);
     }
     // Options through the menu; OK with the spectrum length typed (or as it is).
     void press_ok(ProgramFixture& f, const QString& length = {}) {
@@ -259,6 +286,10 @@ class TestStreamClient : public QObject {
         QCOMPARE(f.find<QLabel>("connect_label")->text(), QStringLiteral("Disconnected"));
         QVERIFY(f.find<QPushButton>("connect_button")->isEnabled());
         QVERIFY(f.find<QPushButton>("test_button")->isEnabled());
+        // The status line says why.
+        QVERIFY2(status(f).startsWith("Connection ended: "), qPrintable(status(f)));
+        click(f, "stop_button");
+        QCOMPARE(status(f), QString());
     }
 
     void connection_failures_data() {
@@ -298,6 +329,10 @@ class TestStreamClient : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(f.find<QLabel>("connect_label")->text(),
                                   QStringLiteral("Socket Error"), 15000);
         QVERIFY(!f.find<QLabel>("connect_label")->toolTip().isEmpty());
+        // The reason goes in the status line; the label keeps its specified text.
+        const QString reason = f.find<QLabel>("connect_label")->toolTip();
+        QCOMPARE(status(f),
+                 QStringLiteral("Could not connect to %1:%2: %3").arg(host, port, reason));
         QVERIFY(!f.ui().server_connect);
         QVERIFY(!f.ui().timer_connect.isActive());
         QVERIFY(f.find<QPushButton>("connect_button")->isEnabled());
@@ -307,6 +342,126 @@ class TestStreamClient : public QObject {
         // Stop always leaves the label at "Disconnected".
         click(f, "stop_button");
         QCOMPARE(f.find<QLabel>("connect_label")->text(), QStringLiteral("Disconnected"));
+    }
+
+    // The system's receive buffer is set before connecting, to about two
+    // frames: a server that sends faster than the ticks take finds the
+    // viewer's kernel full after a few frames and is held back.
+    void receive_buffer_holds_a_few_frames_data() {
+        QTest::addColumn<int>("bins");
+        QTest::newRow("N 1024") << 1024;
+        QTest::newRow("N 4096") << 4096;
+        QTest::newRow("N 65536") << 65536;
+    }
+    void receive_buffer_holds_a_few_frames() {
+        QFETCH(int, bins);
+        ProgramFixture f;
+        f.start();
+        set_options(f, bins, 60000);  // no tick takes a frame during the test
+        Server s;
+        aim(f, s, 60000);
+        click(f, "connect_button");
+        QTcpSocket* peer = s.accept();
+        QVERIFY(peer);
+        QTRY_VERIFY(f.ui().server_connect);
+        for (int i = 0; i < 300; ++i) peer->write(frame(bins, 8 * (i % 30) + 1));
+        // Until nothing more gets through.
+        qint64 unsent = peer->bytesToWrite();
+        for (int settled = 0; settled < 5;) {
+            QTest::qWait(100);
+            settled = peer->bytesToWrite() == unsent ? settled + 1 : 0;
+            unsent = peer->bytesToWrite();
+        }
+        const int fd = int(f.ui().spec_client.socket()->socketDescriptor());
+        int queued = -1;
+        QCOMPARE(::ioctl(fd, FIONREAD, &queued), 0);
+        int buffer = 0;
+        socklen_t size = sizeof buffer;
+        QCOMPARE(::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, &size), 0);
+        qInfo(
+            "N %d: %.2f frames in the receive queue (buffer %d bytes); %.2f in the viewer's "
+            "own buffers",
+            bins, double(queued) / (bins + 1), buffer,
+            double(f.ui().spec_client.socket()->bytesAvailable()) / (bins + 1) +
+                f.ui().spec_client.waiting_frames());
+        // The system doubles what it is asked for, for its own book-keeping.
+        QCOMPARE(buffer, 2 * StreamClient::receive_buffer_bytes(bins));
+        QVERIFY2(queued <= 4 * (bins + 1), qPrintable(QString::number(queued)));
+        // The rest waits at the server.
+        int at_server = 0;
+        QCOMPARE(::ioctl(int(peer->socketDescriptor()), TIOCOUTQ, &at_server), 0);
+        QVERIFY(unsent + at_server > 100 * (bins + 1));
+    }
+
+    // A server faster than the ticks: the status line gives both rates, says
+    // the viewer is behind and which period would keep up.
+    void status_line_says_behind_and_what_keeps_up() {
+        ProgramFixture f;
+        f.start();
+        Server s;
+        aim(f, s, 200);
+        click(f, "connect_button");
+        QTcpSocket* peer = s.accept();
+        QVERIFY(peer);
+        QTRY_VERIFY(f.ui().server_connect);
+        QCOMPARE(status(f), QStringLiteral("Connected to 127.0.0.1:%1").arg(s.port()));
+        // 50 frames per second, by the clock.
+        QElapsedTimer clock;
+        clock.start();
+        int sent = 0;
+        QTimer sender;
+        sender.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&sender, &QTimer::timeout, [&] {
+            for (; sent < clock.elapsed() / 20 + 1; ++sent)
+                peer->write(frame(1024, 8 * (sent % 30) + 1));
+        });
+        sender.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(status(f).startsWith("Behind the stream"), 10000);
+        // Once the first seconds (when the viewer's buffers filled) are out
+        // of the rates' window.
+        QTest::qWait(6000 - int(clock.elapsed()));
+        const QString text = status(f);
+        qInfo("%s", qPrintable(text));
+        static const QRegularExpression advice(
+            "^Behind the stream, frames wait at every tick: a sampling period of ([0-9]+) ms or "
+            "less keeps up \\(the server sends about ([0-9.]+) frames/s\\); receiving ([0-9.]+) "
+            "frames/s, showing ([0-9.]+) rows/s$");
+        const auto m = advice.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        // Five ticks a second take five rows; the server makes fifty frames.
+        QVERIFY2(std::fabs(m.captured(4).toDouble() - 5) <= 1, qPrintable(text));
+        QVERIFY2(std::fabs(m.captured(3).toDouble() - m.captured(4).toDouble()) <= 1,
+                 qPrintable(text));
+        // The server's rate is seen over the few frames that came before the
+        // viewer's buffers filled, timed by this same event loop: roughly.
+        QVERIFY2(m.captured(1).toInt() >= 13 && m.captured(1).toInt() <= 22, qPrintable(text));
+        QVERIFY2(std::fabs(m.captured(2).toDouble() - 50) <= 15, qPrintable(text));
+    }
+
+    // A server whose frames are twice as long as the viewer's N is named.
+    void status_line_names_a_length_mismatch() {
+        ProgramFixture f;
+        f.start();
+        Server s;
+        aim(f, s, 20);
+        click(f, "connect_button");
+        QTcpSocket* peer = s.accept();
+        QVERIFY(peer);
+        QTRY_VERIFY(f.ui().server_connect);
+        QTimer sender;
+        QObject::connect(&sender, &QTimer::timeout, [&] {
+            if (peer->bytesToWrite() < 20000) peer->write(noise_frame(2048));
+        });
+        sender.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            status(f).startsWith("Spectrum length: the server sends frames of 2048 bins; "
+                                 "Options has 1024; "),
+            10000);
+        // With the right N, the line says nothing of it.
+        set_options(f, 2048, 20);
+        QTRY_VERIFY_WITH_TIMEOUT(!status(f).startsWith("Connected"), 10000);
+        QTest::qWait(1500);
+        QVERIFY2(!status(f).contains("Spectrum length"), qPrintable(status(f)));
     }
 
     void exit_data() {
@@ -322,8 +477,9 @@ class TestStreamClient : public QObject {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LUMARIS_TEST_CHILD", connected ? s.port() : "idle");
-        child.setProcessEnvironment(env);
         QTemporaryDir dir;
+        use_home(dir.filePath("home"), &env);
+        child.setProcessEnvironment(env);
         child.setWorkingDirectory(dir.path());
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());

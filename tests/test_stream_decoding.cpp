@@ -172,6 +172,32 @@ class TestStreamDecoding : public QObject {
         QVERIFY(a.take_frame(f));
         QCOMPARE(int(f[0]), 8);
     }
+
+    // Newest frame only: everything is read, the newest whole frame kept,
+    // the older ones counted as dropped; off again, the queue is bounded as before.
+    void newest_only_keeps_the_newest() {
+        FrameAssembler a(4, 2);
+        QByteArray many;
+        for (int i = 0; i < 10; ++i) many += frame(4, i * 4);
+        QCOMPARE(a.feed(many.constData(), 12), qint64(10));  // the queue is full
+        QCOMPARE(a.queued_frames(), 2);
+        a.set_newest_only(true);
+        QCOMPARE(a.queued_frames(), 1);
+        QCOMPARE(a.dropped(), quint64(1));
+        QVERIFY(a.wanted() >= many.size());  // never holds the stream back
+        QCOMPARE(a.feed(many.constData() + 10, many.size() - 10), qint64(many.size() - 10));
+        QCOMPARE(a.completed(), quint64(10));
+        QCOMPARE(a.dropped(), quint64(9));
+        std::vector<std::uint8_t> f;
+        QVERIFY(a.take_frame(f));
+        QCOMPARE(int(f[0]), 36);  // the tenth frame
+        QVERIFY(!a.take_frame(f));
+
+        a.set_newest_only(false);
+        QCOMPARE(a.feed(many), qint64(10));  // two frames' worth, as before
+        QCOMPARE(a.queued_frames(), 2);
+        QCOMPARE(a.wanted(), qint64(0));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestStreamDecoding)
