@@ -17,6 +17,7 @@
 
 class PaintScheduler;
 class QOffscreenSurface;
+class QTimer;
 class SurfacePainter;
 class SurfaceWindow;
 class WaterfallBuffer;
@@ -105,6 +106,10 @@ class SurfaceView : public QWidget {
     // Asks for a frame of the current camera, size and scene.
     void request_frame();
     void paint_frame();
+    // One slice of the frame being drawn; true when it is whole.
+    bool draw_slice();
+    void next_slice();
+    QSize device_size() const;
     SurfaceFrame make_frame() const;
     void follow_data(const WaterfallBuffer& h);
     void frame_camera();
@@ -137,6 +142,14 @@ class SurfaceView : public QWidget {
     SurfaceWindow* window_ = nullptr;
     QWidget* container_ = nullptr;
     PaintScheduler* frames_ = nullptr;
+    // Slices of a frame: about slice_ms of this thread each, sized from the last.
+    static constexpr double slice_ms = 4;
+    static constexpr long fewest_slice_cells = 1024, most_slice_cells = 1L << 22;
+    long slice_cells_ = 8192;
+    double ms_per_cell_ = 0;
+    bool frame_drawn_ = false;  // every slice of the frame handed to the rasteriser
+    double frame_busy_ms_ = 0;  // of this thread, on the frame so far
+    QTimer* slices_ = nullptr;
     std::unique_ptr<QOffscreenSurface> offscreen_;
     std::unique_ptr<SurfacePainter> painter_;
 };
