@@ -278,6 +278,7 @@ void SurfaceView::paint_frame() {
     const SurfaceFrame frame = make_frame();
     keep_label_places(frame);
     if (!p.start(frame, state_)) emit heights_refused();
+    frame_slices_ = 0;
     // The rest between events (next_slice), so that a fine mesh, which
     // takes a software rasteriser hundreds of ms, never holds up the rows
     // or the mouse for longer than a slice.
@@ -291,6 +292,7 @@ bool SurfaceView::draw_slice() {
     QElapsedTimer clock;
     clock.start();
     const bool done = painter_->advance(slice_cells_);
+    ++frame_slices_;
     // The next slice sized to take about slice_ms at the dearest cost per
     // cell seen lately: cells out of view or hidden cost far less than cells
     // on screen, and a slice of cheap ones must not make the next one long.
@@ -324,6 +326,7 @@ void SurfaceView::next_slice() {
     } else {
         painter_->show();
         ++frames_shown_;
+        last_frame_slices_ = frame_slices_;
         frames_->paint_finished(frame_busy_ms_ + double(busy.nsecsElapsed()) / 1e6);
         return;
     }

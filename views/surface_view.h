@@ -66,8 +66,9 @@ class SurfaceView : public QWidget {
     MeshSampling mesh_sampling() const;
     // GL_MAX_TEXTURE_SIZE of the view's context (made now if need be).
     int max_texture_size();
-    // Frames shown on screen so far.
+    // Frames shown on screen so far, and the slices the last one was drawn in.
     std::uint64_t frames_shown() const { return frames_shown_; }
+    int last_frame_slices() const { return last_frame_slices_; }
     // Runs the event loop until more than `count` frames were shown; false
     // after timeout_ms.
     bool wait_for_frames_beyond(std::uint64_t count, int timeout_ms);
@@ -149,6 +150,7 @@ class SurfaceView : public QWidget {
     double ms_per_cell_ = 0;
     bool frame_drawn_ = false;  // every slice of the frame handed to the rasteriser
     double frame_busy_ms_ = 0;  // of this thread, on the frame so far
+    int frame_slices_ = 0, last_frame_slices_ = 0;
     QTimer* slices_ = nullptr;
     std::unique_ptr<QOffscreenSurface> offscreen_;
     std::unique_ptr<SurfacePainter> painter_;
