@@ -5,7 +5,7 @@
 // machine, repaints per second and the event loop's lateness (a probe timer).
 // With --startup it instead reports the time from process start to the shown
 // window and the resident memory. Run under xvfb-run; bench/e2e_table.sh
-// runs the README's table.
+// runs the table of docs/performance.md.
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>

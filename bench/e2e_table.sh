@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's performance table: builds the benchmarks into build/bench (or
+# The performance table of docs/performance.md: builds the benchmarks into build/bench (or
 # $LUMARIS_BENCH_BUILD), then runs every end-to-end case and the component
 # figures that go with it under one Xvfb with Mesa's software renderer.
 # Takes about five minutes. Extra arguments are passed to every end-to-end
