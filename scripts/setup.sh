@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config dpkg-dev
+  cmake g++ make ninja-build lld pkg-config dpkg-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqcustomplot-dev
   qt6-image-formats-plugins libbenchmark-dev libfftw3-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core
@@ -34,7 +34,11 @@ fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$1"
 shift
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+# Ninja schedules the whole build as one graph (make goes target by target);
+# a build folder made earlier keeps the generator it was made with.
+generator=()
+[[ -f $build/CMakeCache.txt ]] || generator=(-G Ninja)
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 targets=()
 [[ -n "${LUMARIS_TARGETS:-}" ]] && targets=(--target ${LUMARIS_TARGETS})
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"

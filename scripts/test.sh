@@ -15,17 +15,23 @@ stage() { echo "=== $* ($((SECONDS - started)) s)"; }
 
 # Mesa's software renderer gives the 3D view a real OpenGL context under Xvfb.
 export LIBGL_ALWAYS_SOFTWARE=1
+# Each test starts an Xvfb of its own (LUMARIS_TEST_OWN_DISPLAY), so tests run
+# side by side; most of them wait on sockets, timers and the display, so one
+# more at a time than there are cores keeps the cores busy. Tests that measure
+# lateness or pace run alone (RUN_SERIAL).
+test_jobs="${LUMARIS_TEST_JOBS:-$(($(nproc) + 1))}"
 # run_suite BUILD_DIR [ctest options...]
 run_suite() {
   local dir="$1"
   shift
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@") || status=1
+  (cd "$dir" && ctest --output-on-failure --parallel "$test_jobs" "$@") || status=1
 }
 
 stage "build (gcc, warnings as errors)"
 build="$root/build/test"
 # Every benchmark is built here: a missing Google Benchmark is an error.
-"$root/scripts/setup.sh" "$build" -DLUMARIS_WERROR=ON -DLUMARIS_BENCH_REQUIRED=ON || exit 1
+"$root/scripts/setup.sh" "$build" -DLUMARIS_WERROR=ON -DLUMARIS_BENCH_REQUIRED=ON \
+  -DLUMARIS_TEST_OWN_DISPLAY=ON || exit 1
 have_clang=0
 command -v clang++ >/dev/null && have_clang=1
 stage "tests"
@@ -39,7 +45,7 @@ if ((have_clang)); then
   LUMARIS_TARGETS="${LUMARIS_SANITIZE_TARGETS:-all}" "$root/scripts/setup.sh" "$san" \
     -DCMAKE_CXX_COMPILER=clang++ -DLUMARIS_WERROR=ON -DLUMARIS_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-    -DLUMARIS_SANITIZE=ON -DLUMARIS_FUZZ=ON || exit 1
+    -DLUMARIS_SANITIZE=ON -DLUMARIS_FUZZ=ON -DLUMARIS_TEST_OWN_DISPLAY=ON || exit 1
 
   # Every report is an error that ends the process; leaks in the system's own
   # libraries (fonts, OpenGL driver) are not ours to fix.
@@ -57,21 +63,37 @@ if ((have_clang)); then
   # The flooding server's resident-memory bound is checked in the build above.
   LD_PRELOAD="$driver" run_suite "$san" -LE flood
 
-  stage "fuzzing, $fuzz_seconds s per target"
-  for seeds in "$root"/fuzz/corpus/*/; do
-    name="$(basename "$seeds")"
-    work="$san/fuzz/work/$name"
+  stage "fuzzing, $fuzz_seconds s per target, $(nproc) at a time"
+  # fuzz_one NAME: runs one target on its seeds; its verdict goes to NAME.result.
+  fuzz_one() {
+    local name="$1" seeds="$root/fuzz/corpus/$1/"
+    local work="$san/fuzz/work/$name"
     mkdir -p "$work" "$san/fuzz/crashes"
     # New inputs go to the work folder; the committed seeds stay as they are.
-    if ! "$san/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    if "$san/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$san/fuzz/crashes/$name-" "$work" "$seeds" \
       >"$san/fuzz/$name.log" 2>&1; then
-      echo "fuzz_$name FAILED; the input is in $san/fuzz/crashes:"
-      tail -n 40 "$san/fuzz/$name.log"
-      status=1
+      echo "fuzz_$name: $(grep -E '^stat::number_of_executed_units' "$san/fuzz/$name.log" |
+        awk '{print $2}') runs, no failure" >"$san/fuzz/$name.result"
     else
-      echo "fuzz_$name: $(grep -E '^stat::number_of_executed_units' "$san/fuzz/$name.log" | awk '{print $2}') runs, no failure"
+      echo "fuzz_$name FAILED; the input is in $san/fuzz/crashes:" >"$san/fuzz/$name.result"
+      tail -n 40 "$san/fuzz/$name.log" >>"$san/fuzz/$name.result"
     fi
+  }
+  names=()
+  for seeds in "$root"/fuzz/corpus/*/; do names+=("$(basename "$seeds")"); done
+  # The targets are independent and each uses one core: as many at a time as
+  # there are cores, each still for its full time.
+  for ((i = 0; i < ${#names[@]}; i += $(nproc))); do
+    for name in "${names[@]:i:$(nproc)}"; do
+      rm -f "$san/fuzz/$name.result"
+      fuzz_one "$name" &
+    done
+    wait
+  done
+  for name in "${names[@]}"; do
+    cat "$san/fuzz/$name.result" 2>/dev/null || echo "fuzz_$name: no result"
+    grep -q "no failure" "$san/fuzz/$name.result" 2>/dev/null || status=1
   done
 else
   echo "clang++ not found: the sanitizer build and the fuzz targets are skipped"
