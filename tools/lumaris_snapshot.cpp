@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/centre_dialog.h"
 #include "app/main_window.h"
 #include "app/options_window.h"
 #include "app/program.h"
@@ -44,6 +45,9 @@ int main(int argc, char* argv[]) {
     cli.addOption({"reset", "Press Reset (the crop fields then show the dialog's text forms)."});
     cli.addOption({"fit-height", "On the 3D page: fit the height to the data."});
     cli.addOption({"record", "Record every row to this spectrum log.", "file"});
+    cli.addOption({"clock", "Label the time axis with the rows' clock times."});
+    cli.addOption({"local-time", "With --clock: in the local time zone."});
+    cli.addOption({"centre", "Centre frequency, as typed in its dialog (\"100 MHz\").", "text"});
     cli.process(app);
 
     Program program;
@@ -67,6 +71,13 @@ int main(int argc, char* argv[]) {
 
     if (cli.isSet("reset")) QTest::mouseClick(ui.reset_button, Qt::LeftButton);
     if (cli.isSet("trace")) ui.menu_trace->trigger();
+    if (cli.isSet("clock")) ui.menu_clock_axis->trigger();
+    if (cli.isSet("local-time")) ui.menu_local_time->trigger();
+    if (cli.isSet("centre")) {
+        ui.menu_centre->trigger();
+        ui.centre_dialog->centre_edit->setText(cli.value("centre"));
+        ui.centre_dialog->accept();
+    }
     if (cli.isSet("holds"))
         for (QAction* a :
              {ui.trace->max_hold_action, ui.trace->min_hold_action, ui.trace->average_action})
