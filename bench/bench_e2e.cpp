@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,6 +66,19 @@ const std::map<QString, Setup>& setups() {
              QTest::mouseClick(p.ui().dimension_radio3, Qt::LeftButton);
              QTest::qWait(1000);
              QTest::mouseClick(p.ui().dimension_radio2, Qt::LeftButton);
+         }},
+        // The 3D camera zoomed in by eight wheel notches over the middle of
+        // the page, as a user looking at detail would: the costly frames.
+        {QStringLiteral("zoom3d"),
+         [](Program& p) {
+             SurfaceView* view = p.ui().threeDWidget;
+             QTest::qWait(500);  // the page shown, its first frame made
+             const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+             for (int notch = 0; notch < 8; ++notch) {
+                 QWheelEvent wheel(middle, view->mapToGlobal(middle), QPoint(), QPoint(0, 120),
+                                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(view, &wheel);
+             }
          }},
         {QStringLiteral("interpolation"),
          [](Program& p) { QTest::mouseClick(p.ui().interpolation_checkbox, Qt::LeftButton); }},
@@ -319,7 +333,7 @@ int main(int argc, char* argv[]) {
                                     LUMARIS_DEMO_SERVER);
     const QCommandLineOption setup(
         "setup",
-        "A named set-up (cursor, interpolation, visit3d, trace, trace-all, record); "
+        "A named set-up (cursor, interpolation, visit3d, zoom3d, trace, trace-all, record); "
         "repeatable.",
         "name");
     const QCommandLineOption empty("empty", "Start from an empty history instead of a full one.");

@@ -57,16 +57,22 @@ class TestPaintPacer : public QObject {
     // the next paint begin? Frames of 16 ms.
     void next_paint_data() {
         QTest::addColumn<double>("cost");
+        QTest::addColumn<double>("busy");  // the thread's part of it, for a paint in slices
         QTest::addColumn<double>("asked");
         QTest::addColumn<double>("due");
-        QTest::newRow("cheap paint, asked at once: next display frame") << 2.0 << 103.0 << 116.0;
-        QTest::newRow("cheap paint, asked late: at once") << 2.0 << 130.0 << 130.0;
-        QTest::newRow("costly paint: as long again after it") << 30.0 << 131.0 << 160.0;
-        QTest::newRow("costly paint, asked later still") << 30.0 << 175.0 << 175.0;
-        QTest::newRow("paint of exactly a frame") << 16.0 << 116.0 << 132.0;
+        QTest::newRow("cheap paint, asked at once: next display frame")
+            << 2.0 << -1.0 << 103.0 << 116.0;
+        QTest::newRow("cheap paint, asked late: at once") << 2.0 << -1.0 << 130.0 << 130.0;
+        QTest::newRow("costly paint: as long again after it") << 30.0 << -1.0 << 131.0 << 160.0;
+        QTest::newRow("costly paint, asked later still") << 30.0 << -1.0 << 175.0 << 175.0;
+        QTest::newRow("paint of exactly a frame") << 16.0 << -1.0 << 116.0 << 132.0;
+        // 200 ms from its start to its end, 5 of them on the thread.
+        QTest::newRow("paint in slices: as long again as its slices")
+            << 200.0 << 5.0 << 301.0 << 305.0;
     }
     void next_paint() {
         QFETCH(double, cost);
+        QFETCH(double, busy);
         QFETCH(double, asked);
         QFETCH(double, due);
         PaintPacer pacer(16);
@@ -74,7 +80,7 @@ class TestPaintPacer : public QObject {
         QCOMPARE(pacer.due(100), 100.0);  // the first paint waits for nothing
         pacer.begin(100);
         QVERIFY(!pacer.pending());
-        pacer.end(100 + cost);
+        pacer.end(100 + cost, busy);
         pacer.request();
         QCOMPARE(pacer.due(asked), due);
     }

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QtTest>
 #include <cmath>
@@ -308,6 +309,45 @@ class TestSurfaceView : public QObject {
                                 .arg(low)
                                 .arg(high)
                                 .arg(surface)));
+    }
+
+    // A frame too costly for one slice is drawn between events; what reaches
+    // the screen must be the whole of it, as a capture draws it at once.
+    void frame_in_slices_is_whole() {
+        const int depth = 600, bins = 1024;
+        WaterfallBuffer h(depth, bins);
+        std::vector<double> row(static_cast<size_t>(bins));
+        for (int j = 0; j < bins; ++j) row[size_t(j)] = j % 2 ? 0.0 : 20.0;
+        for (int r = 0; r < depth; ++r) h.push_row(row);
+        view->build_scene(params(depth, bins), h);
+        view->camera().set_angles(40, 60);
+        view->camera().zoom(14);
+        // Two frames: the first makes the mesh, the second is timed by the first.
+        for (int i = 0; i < 2; ++i) {
+            const auto shown = view->frames_shown();
+            view->update_surface(h);
+            QVERIFY(view->wait_for_frames_beyond(shown, 60000));
+        }
+        QVERIFY2(view->last_frame_slices() > 1,
+                 qPrintable(QString::number(view->last_frame_slices())));
+        QTest::qWait(50);  // the X server puts the last frame up
+        const QImage screen = view->screen()
+                                  ->grabWindow(view->winId())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = view->capture_frame().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.size(), whole.size());
+        int differ = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QColor a = screen.pixelColor(x, y), b = whole.pixelColor(x, y);
+                differ += std::abs(a.red() - b.red()) > 3 || std::abs(a.green() - b.green()) > 3 ||
+                          std::abs(a.blue() - b.blue()) > 3;
+            }
+        // A slice left out would leave thousands; one draw and many may
+        // settle a depth tie on a wall's edge the other way (a pixel was seen).
+        QVERIFY2(differ <= whole.width() * whole.height() / 2000,
+                 qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
     }
 
     // As on the main window: page 1 of a stack, built and fed while page 0 is

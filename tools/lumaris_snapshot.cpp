@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cstdio>
 
 #include "app/centre_dialog.h"
@@ -23,6 +24,7 @@
 #include "views/level_menu.h"
 #include "views/spectrum_trace.h"
 #include "views/surface_menu.h"
+#include "views/surface_view.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -44,6 +46,7 @@ int main(int argc, char* argv[]) {
     cli.addOption({"hold-levels", "Fit the bar's levels to the data and hold them."});
     cli.addOption({"reset", "Press Reset (the crop fields then show the dialog's text forms)."});
     cli.addOption({"fit-height", "On the 3D page: fit the height to the data."});
+    cli.addOption({"zoom", "On the 3D page: wheel notches over the middle of the view.", "n"});
     cli.addOption({"record", "Record every row to this spectrum log.", "file"});
     cli.addOption({"clock", "Label the time axis with the rows' clock times."});
     cli.addOption({"local-time", "With --clock: in the local time zone."});
@@ -94,6 +97,16 @@ int main(int argc, char* argv[]) {
             for (double dx : {-300.0, -120.0, 200.0}) ui.trace->place_marker(first + dx);
         }
         if (cli.isSet("fit-height")) ui.surface_menu->fit_height_action->trigger();
+        if (cli.isSet("zoom")) {
+            QWidget* view = ui.threeDWidget;
+            const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+            for (int i = 0; i < cli.value("zoom").toInt(); ++i) {
+                QWheelEvent wheel(middle, view->mapToGlobal(middle), QPoint(), QPoint(0, 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(view, &wheel);
+            }
+            QTest::qWait(1500);  // a zoomed frame is drawn in slices
+        }
         if (cli.isSet("hold-levels")) {
             ui.level_menu->fit_action->trigger();
             ui.level_menu->hold_action->trigger();

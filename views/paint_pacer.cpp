@@ -30,7 +30,7 @@ bool PaintPacer::rows_arriving(double now) const {
 
 double PaintPacer::due(double now) const {
     if (!painted_any_) return now;
-    const double cost = last_end_ - last_start_;
+    const double cost = last_cost_;
     if (!rows_arriving(now)) return std::max({now, last_start_ + frame_ms_, last_end_ + cost});
     // While rows come, paints take a third of the time at most: the ticks,
     // the rasteriser's threads and the X server share the cores with them.
@@ -53,10 +53,12 @@ void PaintPacer::begin(double now) {
     start_ = now;
 }
 
-void PaintPacer::end(double now) {
-    const double previous = painted_any_ ? last_end_ - last_start_ : 0;
+void PaintPacer::end(double now, double busy_ms) {
+    const double previous = painted_any_ ? last_cost_ : 0;
     painted_any_ = true;
     last_start_ = start_;
     last_end_ = std::max(now, start_);
-    cost_ = std::max(previous, last_end_ - last_start_);
+    last_cost_ =
+        busy_ms >= 0 ? std::min(busy_ms, last_end_ - last_start_) : last_end_ - last_start_;
+    cost_ = std::max(previous, last_cost_);
 }

@@ -28,9 +28,11 @@ class PaintPacer {
     double due(double now) const;
 
     // The paint begins (taking every request so far) and ends; requests in
-    // between wait for the next paint.
+    // between wait for the next paint. A paint made in slices between other
+    // work ends with the time it held the thread (busy_ms), which is then its
+    // cost instead of the time from its beginning to its end.
     void begin(double now);
-    void end(double now);
+    void end(double now, double busy_ms = -1);
 
     // The row period seen lately (0 before two rows).
     double row_period() const { return row_period_; }
@@ -45,6 +47,7 @@ class PaintPacer {
     double start_ = 0;
     double last_start_ = 0;
     double last_end_ = 0;
+    double last_cost_ = 0;
     double cost_ = 0;  // of the last two paints, the larger
     // The last few rows' arrival times, oldest first: their mean spacing is
     // the period, which a late tick (and the early one after it) leaves as it is.

@@ -68,9 +68,18 @@ void PaintScheduler::fire() {
 
 void PaintScheduler::paint() {
     painting_ = true;
+    continues_ = false;
     pacer_.begin(now());
     paint_();
-    pacer_.end(now());
+    if (!continues_) paint_finished();
+}
+
+void PaintScheduler::paint_finished(double busy_ms) {
+    if (!painting_) return;
+    // A paint in slices costs the time its slices held the thread: the
+    // pacing leaves the ticks their time after it as after any paint.
+    pacer_.end(now(), busy_ms);
     painting_ = false;
+    continues_ = false;
     arm();  // asked again while painting
 }

@@ -22,6 +22,12 @@ class PaintScheduler : public QObject {
     void request_after_row();
     // Paints now if a paint is pending.
     void flush();
+    // Said by the paint function: the paint goes on after it returns (drawn
+    // in slices between events) until paint_finished(), told how long the
+    // slices held the thread in all; requests wait for it.
+    void paint_continues() { continues_ = true; }
+    void paint_finished(double busy_ms = -1);
+    bool painting() const { return painting_; }
 
     // The display's frame time, from its refresh rate (60 Hz when unknown).
     static double display_frame_ms();
@@ -39,4 +45,5 @@ class PaintScheduler : public QObject {
     QElapsedTimer clock_;
     QTimer timer_;
     bool painting_ = false;
+    bool continues_ = false;
 };

@@ -2,12 +2,14 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QWindow>
 #include <new>
 
 #include "history/waterfall_buffer.h"
+#include "views/rasteriser_priority.h"
 
 SurfacePainter::SurfacePainter(QWindow* window, QOffscreenSurface* offscreen)
     : window_(window), offscreen_(offscreen), context_(std::make_unique<QOpenGLContext>()) {
@@ -15,27 +17,86 @@ SurfacePainter::SurfacePainter(QWindow* window, QOffscreenSurface* offscreen)
     if (!context_->create() || !context_->makeCurrent(offscreen_)) return;
     if (!surface_.initialize() || !labels_.initialize()) return;
     context_->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
+    gl_ = context_->extraFunctions();
+    lower_rasteriser_priority();
     ok_ = true;
 }
 
 SurfacePainter::~SurfacePainter() {
     if (ok_ && context_->makeCurrent(offscreen_)) {
+        drop_fence();
         surface_.release();
         labels_.release();
         context_->doneCurrent();
     }
 }
 
-bool SurfacePainter::paint(const SurfaceFrame& frame, SurfaceState& state) {
+bool SurfacePainter::start(const SurfaceFrame& frame, SurfaceState& state) {
+    in_frame_ = false;
     if (!ok_ || !context_->makeCurrent(window_)) return true;
+    drop_fence();
     const bool heights_ok = prepare(frame, state);
-    draw(frame, frame.size);
-    context_->swapBuffers(window_);
+    frame_ = frame;
+    auto* f = context_->functions();
+    f->glViewport(0, 0, frame.size.width(), frame.size.height());
+    f->glClearColor(1, 1, 1, 1);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frame.has_scene) surface_.begin_surface(frame.mvp, frame.eye, frame.fit);
+    in_frame_ = true;
     return heights_ok;
+}
+
+bool SurfacePainter::advance(long cells) {
+    if (!in_frame_) return true;
+    if (!context_->makeCurrent(window_)) {
+        in_frame_ = false;
+        return true;
+    }
+    const SurfaceFrame& frame = frame_;
+    bool done = true;
+    if (frame.has_scene) {
+        done = surface_.draw_surface(frame.mvp, frame.coefficients, frame.fit, cells);
+        if (done) {
+            surface_.draw_lines(frame.mvp);
+            labels_.draw(frame.size, frame.device_pixel_ratio, frame.label_places);
+        }
+    }
+    // To the rasteriser's threads now, with a fence to tell when they are
+    // through: the next slice, or the swap, waits for that without holding
+    // the thread (a draw made while they are busy waits for them inside the
+    // driver).
+    drop_fence();
+    fence_ = gl_->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    return done;
+}
+
+bool SurfacePainter::rasterised() {
+    if (!fence_) return true;
+    if (!context_->makeCurrent(window_)) return true;
+    if (gl_->glClientWaitSync(fence_, 0, 0) == GL_TIMEOUT_EXPIRED) return false;
+    drop_fence();
+    return true;
+}
+
+void SurfacePainter::drop_fence() {
+    if (fence_) gl_->glDeleteSync(fence_);
+    fence_ = nullptr;
+}
+
+void SurfacePainter::show() {
+    if (!in_frame_) return;
+    in_frame_ = false;
+    if (context_->makeCurrent(window_)) {
+        drop_fence();
+        context_->swapBuffers(window_);
+    }
 }
 
 QImage SurfacePainter::capture(const SurfaceFrame& frame, SurfaceState& state, bool* heights_ok) {
     if (heights_ok) *heights_ok = true;
+    // The heights may change under it: a frame in slices starts again.
+    in_frame_ = false;
+    drop_fence();
     if (!ok_ || !context_->makeCurrent(offscreen_)) return {};
     const bool ok = prepare(frame, state);
     if (heights_ok) *heights_ok = ok;
@@ -95,6 +156,6 @@ void SurfacePainter::draw(const SurfaceFrame& frame, QSize size) {
     f->glClearColor(1, 1, 1, 1);
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!frame.has_scene) return;
-    surface_.draw(frame.mvp, frame.coefficients, frame.fit);
+    surface_.draw(frame.mvp, frame.eye, frame.coefficients, frame.fit);
     labels_.draw(size, frame.device_pixel_ratio, frame.label_places);
 }

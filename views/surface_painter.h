@@ -10,6 +10,7 @@
 
 class QOffscreenSurface;
 class QOpenGLContext;
+class QOpenGLExtraFunctions;
 class QWindow;
 
 // Draws the 3D view's frames into its native window, or offscreen for a
@@ -25,10 +26,22 @@ class SurfacePainter {
 
     int max_texture_size() const { return max_texture_size_; }
 
-    // Takes what changed in state (heights, lines, labels), draws the frame
-    // into the window and shows it. False when the surface's heights could
-    // not have their memory: the frame then shows no surface.
-    bool paint(const SurfaceFrame& frame, SurfaceState& state);
+    // A frame for the window, drawn in slices (a fine mesh takes a software
+    // rasteriser hundreds of ms, which the thread must not wait for in one
+    // piece). start() takes what changed in state (heights, lines, labels)
+    // and clears; false when the surface's heights could not have their
+    // memory: the frame then shows no surface. advance() draws up to `cells`
+    // more of the surface's cells, and the lines and labels after the last;
+    // true when the frame is whole, for show() to put it on screen. Each
+    // slice is handed to the rasteriser at once: the next slice, and show(),
+    // should wait until rasterised() says it is through. The frame is given
+    // up by a capture (drawn in between) or a new start().
+    bool start(const SurfaceFrame& frame, SurfaceState& state);
+    bool advance(long cells);
+    bool rasterised();
+    void show();
+    bool in_frame() const { return in_frame_; }
+    QSize frame_size() const { return frame_.size; }
     // The same frame, drawn offscreen and read back (null when nothing could
     // be drawn).
     QImage capture(const SurfaceFrame& frame, SurfaceState& state, bool* heights_ok = nullptr);
@@ -36,6 +49,7 @@ class SurfacePainter {
     void drop_heights() { pool_.clear(); }
 
   private:
+    void drop_fence();
     bool prepare(const SurfaceFrame& frame, SurfaceState& state);  // the context current
     void draw(const SurfaceFrame& frame, QSize size);
 
@@ -52,4 +66,8 @@ class SurfacePainter {
     int mesh_depth_ = -1, mesh_bins_ = -1;
     MeshSampling mesh_;
     bool heights_uploaded_ = false;  // the renderer holds the pool's heights
+    SurfaceFrame frame_;             // the one being drawn in slices
+    QOpenGLExtraFunctions* gl_ = nullptr;
+    GLsync fence_ = nullptr;  // after the last slice handed to the rasteriser
+    bool in_frame_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QMatrix4x4>
 #include <QSize>
+#include <QVector3D>
 #include <vector>
 
 #include "history/waterfall_buffer.h"
@@ -14,7 +15,8 @@
 // What one frame of the 3D view needs besides the heights.
 struct SurfaceFrame {
     QMatrix4x4 mvp;
-    QSize size;  // device pixels
+    QVector3D eye;  // the camera's place in the scene
+    QSize size;     // device pixels
     ColourCoefficients coefficients;
     bool has_scene = false;
     HeightFit fit;  // drawn level = fit.scale * level + fit.offset

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QPalette>
@@ -37,6 +38,10 @@ SurfaceView::SurfaceView(QWidget* parent)
     window_->exposure_changed = [this](bool exposed) { exposure_changed(exposed); };
     window_->resized = [this] { request_frame(); };
     frames_ = new PaintScheduler([this] { paint_frame(); }, this);
+    slices_ = new QTimer(this);
+    slices_->setSingleShot(true);
+    slices_->setTimerType(Qt::PreciseTimer);
+    connect(slices_, &QTimer::timeout, this, &SurfaceView::next_slice);
     container_ = QWidget::createWindowContainer(window_, this);
     container_->setGeometry(rect());
     // White until the first frame arrives.
@@ -232,6 +237,7 @@ void SurfaceView::update_surface(const WaterfallBuffer& h) {
 
 QImage SurfaceView::capture_frame() {
     SurfacePainter& p = painter();
+    // A frame being drawn in slices is given up (see next_slice).
     const SurfaceFrame frame = make_frame();
     keep_label_places(frame);
     bool heights_ok = true;
@@ -266,11 +272,70 @@ void SurfaceView::request_frame() {
 void SurfaceView::paint_frame() {
     // A hidden window takes no frames; showing it asks for one.
     if (!window_->isExposed()) return;
+    QElapsedTimer busy;
+    busy.start();
     SurfacePainter& p = painter();
     const SurfaceFrame frame = make_frame();
     keep_label_places(frame);
-    if (!p.paint(frame, state_)) emit heights_refused();
-    ++frames_shown_;
+    if (!p.start(frame, state_)) emit heights_refused();
+    frame_slices_ = 0;
+    // The rest between events (next_slice), so that a fine mesh, which
+    // takes a software rasteriser hundreds of ms, never holds up the rows
+    // or the mouse for longer than a slice.
+    frame_drawn_ = draw_slice();
+    frames_->paint_continues();
+    slices_->start(0);
+    frame_busy_ms_ = double(busy.nsecsElapsed()) / 1e6;
+}
+
+bool SurfaceView::draw_slice() {
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = painter_->advance(slice_cells_);
+    ++frame_slices_;
+    // The next slice sized to take about slice_ms at the dearest cost per
+    // cell seen lately: cells out of view or hidden cost far less than cells
+    // on screen, and a slice of cheap ones must not make the next one long.
+    // A slice that ended the frame drew fewer cells than it was allowed.
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (!done || ms > slice_ms) {
+        ms_per_cell_ = std::max(ms / double(slice_cells_), 0.97 * ms_per_cell_);
+        slice_cells_ = std::clamp(long(slice_ms / std::max(ms_per_cell_, 1e-9)), fewest_slice_cells,
+                                  most_slice_cells);
+    }
+    return done;
+}
+
+void SurfaceView::next_slice() {
+    QElapsedTimer busy;
+    busy.start();
+    // Given up (a capture drew in between), or the window is another size
+    // now: the frame starts again.
+    if (!painter_ || !painter_->in_frame() || !window_->isExposed() ||
+        painter_->frame_size() != device_size()) {
+        frames_->paint_finished(frame_busy_ms_);
+        request_frame();
+        return;
+    }
+    // The rasteriser's threads still on the last slice: look again soon.
+    if (!painter_->rasterised()) {
+        slices_->start(1);
+    } else if (!frame_drawn_) {
+        frame_drawn_ = draw_slice();
+        slices_->start(0);
+    } else {
+        painter_->show();
+        ++frames_shown_;
+        last_frame_slices_ = frame_slices_;
+        frames_->paint_finished(frame_busy_ms_ + double(busy.nsecsElapsed()) / 1e6);
+        return;
+    }
+    frame_busy_ms_ += double(busy.nsecsElapsed()) / 1e6;
+}
+
+QSize SurfaceView::device_size() const {
+    const double dpr = devicePixelRatioF();
+    return {int(std::lround(width() * dpr)), int(std::lround(height() * dpr))};
 }
 
 QMatrix4x4 SurfaceView::scene_to_clip() const {
@@ -289,8 +354,9 @@ QPointF SurfaceView::project(const ScenePoint& p) const {
 SurfaceFrame SurfaceView::make_frame() const {
     SurfaceFrame f;
     f.mvp = scene_to_clip();
+    f.eye = camera_.eye();
     const double dpr = devicePixelRatioF();
-    f.size = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
+    f.size = device_size();
     f.coefficients = coefficients_;
     f.has_scene = has_scene_;
     f.fit = fit_;

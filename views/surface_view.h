@@ -17,6 +17,7 @@
 
 class PaintScheduler;
 class QOffscreenSurface;
+class QTimer;
 class SurfacePainter;
 class SurfaceWindow;
 class WaterfallBuffer;
@@ -65,8 +66,9 @@ class SurfaceView : public QWidget {
     MeshSampling mesh_sampling() const;
     // GL_MAX_TEXTURE_SIZE of the view's context (made now if need be).
     int max_texture_size();
-    // Frames shown on screen so far.
+    // Frames shown on screen so far, and the slices the last one was drawn in.
     std::uint64_t frames_shown() const { return frames_shown_; }
+    int last_frame_slices() const { return last_frame_slices_; }
     // Runs the event loop until more than `count` frames were shown; false
     // after timeout_ms.
     bool wait_for_frames_beyond(std::uint64_t count, int timeout_ms);
@@ -105,6 +107,10 @@ class SurfaceView : public QWidget {
     // Asks for a frame of the current camera, size and scene.
     void request_frame();
     void paint_frame();
+    // One slice of the frame being drawn; true when it is whole.
+    bool draw_slice();
+    void next_slice();
+    QSize device_size() const;
     SurfaceFrame make_frame() const;
     void follow_data(const WaterfallBuffer& h);
     void frame_camera();
@@ -137,6 +143,15 @@ class SurfaceView : public QWidget {
     SurfaceWindow* window_ = nullptr;
     QWidget* container_ = nullptr;
     PaintScheduler* frames_ = nullptr;
+    // Slices of a frame: about slice_ms of this thread each, sized from the last.
+    static constexpr double slice_ms = 4;
+    static constexpr long fewest_slice_cells = 1024, most_slice_cells = 1L << 22;
+    long slice_cells_ = 8192;
+    double ms_per_cell_ = 0;
+    bool frame_drawn_ = false;  // every slice of the frame handed to the rasteriser
+    double frame_busy_ms_ = 0;  // of this thread, on the frame so far
+    int frame_slices_ = 0, last_frame_slices_ = 0;
+    QTimer* slices_ = nullptr;
     std::unique_ptr<QOffscreenSurface> offscreen_;
     std::unique_ptr<SurfacePainter> painter_;
 };
