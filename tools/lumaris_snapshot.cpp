@@ -74,8 +74,9 @@ int main(int argc, char* argv[]) {
 
     if (cli.isSet("reset")) QTest::mouseClick(ui.reset_button, Qt::LeftButton);
     if (cli.isSet("trace")) ui.menu_trace->trigger();
-    if (cli.isSet("clock")) ui.menu_clock_axis->trigger();
-    if (cli.isSet("local-time")) ui.menu_local_time->trigger();
+    // Set, not toggled: the user's remembered choices may have them on already.
+    if (cli.isSet("clock")) ui.menu_clock_axis->setChecked(true);
+    if (cli.isSet("local-time")) ui.menu_local_time->setChecked(true);
     if (cli.isSet("centre")) {
         ui.menu_centre->trigger();
         ui.centre_dialog->centre_edit->setText(cli.value("centre"));
