@@ -28,6 +28,7 @@
 #include <map>
 #include <vector>
 
+#include "app/centre_dialog.h"
 #include "app/main_window.h"
 #include "app/options_window.h"
 #include "app/program.h"
@@ -83,6 +84,14 @@ const std::map<QString, Setup>& setups() {
         {QStringLiteral("interpolation"),
          [](Program& p) { QTest::mouseClick(p.ui().interpolation_checkbox, Qt::LeftButton); }},
         {QStringLiteral("trace"), [](Program& p) { p.ui().menu_trace->trigger(); }},
+        // The 2D time axis in clock time; with "centre", absolute frequencies too.
+        {QStringLiteral("clock"), [](Program& p) { p.ui().menu_clock_axis->setChecked(true); }},
+        {QStringLiteral("centre"),
+         [](Program& p) {
+             p.ui().menu_centre->trigger();
+             p.ui().centre_dialog->centre_edit->setText(QStringLiteral("100 MHz"));
+             p.ui().centre_dialog->accept();
+         }},
         // "Record…" to a log in the working directory (one of its own each run).
         {QStringLiteral("record"),
          [](Program& p) {
@@ -333,7 +342,8 @@ int main(int argc, char* argv[]) {
                                     LUMARIS_DEMO_SERVER);
     const QCommandLineOption setup(
         "setup",
-        "A named set-up (cursor, interpolation, visit3d, zoom3d, trace, trace-all, record); "
+        "A named set-up (cursor, interpolation, visit3d, zoom3d, trace, trace-all, record, clock, "
+        "centre); "
         "repeatable.",
         "name");
     const QCommandLineOption empty("empty", "Start from an empty history instead of a full one.");
