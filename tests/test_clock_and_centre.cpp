@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <cmath>
 #include <vector>
 
@@ -332,6 +333,47 @@ class TestClockAndCentre : public QObject {
         st.ui->redraw();
         st.zoom_around(0.2, 102.5);
         QVERIFY(st.readout_at(0.2, 102.5).endsWith(", 2026-12-16 00:00:00.000 UTC</span>"));
+    }
+
+    // The time axis is repainted on its own with every row: its margin on
+    // screen must be what a fresh render of the whole plot shows.
+    void time_axis_margin_on_screen_matches_a_fresh_render() {
+        Started st;
+        st.choose(st.ui->menu_clock_axis);
+        st.rows_with_times(Started::back_from(midnight + 100 * s, 600, s));
+        std::vector<double> row(1024, 2.0);
+        for (int k = 1; k <= 45; ++k) {
+            // As the reception tick does it, each row painted before the next.
+            st.ui->waterfall.push_row(row, midnight + (100 + k) * s);
+            st.ui->redraw();
+            st.plot->flush_repaints();
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        const QRect view = st.plot->view_rect()->rect();
+        const QRect margin(0, 0, view.left() + 4, st.plot->height());
+        QWidget& window = st.fixture.program->window();
+        const QPoint at = st.plot->mapTo(&window, margin.topLeft());
+        const QImage screen =
+            window.screen()
+                ->grabWindow(window.winId(), at.x(), at.y(), margin.width(), margin.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = st.plot->devicePixelRatioF();
+        const QImage fresh = st.plot->render_to_image()
+                                 .convertToFormat(QImage::Format_RGB32)
+                                 .copy(QRect(margin.topLeft() * dpr, margin.size() * dpr));
+        QCOMPARE(screen.size(), fresh.size());
+        int differing = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                differing += (screen.pixel(x, y) ^ fresh.pixel(x, y)) & 0xffffff ? 1 : 0;
+        if (differing) {
+            screen.save(QDir::temp().filePath("lumaris-time-margin-screen.png"));
+            fresh.save(QDir::temp().filePath("lumaris-time-margin-render.png"));
+        }
+        QCOMPARE(differing, 0);
     }
 
     // A clock stepped back an hour between rows 99 and 100: no crash, no

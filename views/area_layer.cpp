@@ -11,7 +11,16 @@ QRegion AreaLayer::redraw_buffer() {
     if (!buffer || mode() != lmBuffered) return {};
     const QRegion drawn = region();
     if (drawn.isEmpty()) return {};
-    buffer->clear(Qt::transparent);
+    // Cleared only where the layer draws: the buffer is as large as the
+    // widget, and the clock time axis redraws its margin with every row. As
+    // the library's own layers do it, the painter handed out is the caller's
+    // to delete before the buffer is told that painting is done.
+    if (QCPPainter* painter = buffer->startPainting()) {
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : drawn) painter->fillRect(r, Qt::transparent);
+        delete painter;
+        buffer->donePainting();
+    }
     drawToPaintBuffer();
     buffer->setInvalidated(false);
     return drawn;

@@ -341,10 +341,13 @@ void WaterfallPlot::paint_pending_layers() {
     if (region.isEmpty()) return;
     // One area layer outside the view: what lies under and over it is
     // composed once and reused while no other buffer changes.
+    // Only its part outside the view: inside, the view's picture covers
+    // what lies under it (the clock axis' ticks reach a few pixels in).
     const qsizetype image_buffer = mPaintBuffers.indexOf(image_layer_->paint_buffer());
-    if (areas == 1 && area_buffer >= 0 && image_buffer >= 0 && !area.intersects(view_pixels()) &&
+    const QRegion outside = area.subtracted(view_pixels());
+    if (areas == 1 && area_buffer >= 0 && image_buffer >= 0 && !outside.isEmpty() &&
         mBackgroundBrush.style() != Qt::NoBrush)
-        area_composite_.prepare(mPaintBuffers, area_buffer, image_buffer, area, surface(),
+        area_composite_.prepare(mPaintBuffers, area_buffer, image_buffer, outside, surface(),
                                 [this](QCPPainter& p, const QRect& r) { paint_background(p, r); });
     repaint(region);
 }
@@ -409,13 +412,26 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
             draws[size_t(i)] = draws_inside(i, inside);
     const AreaComposite::Surface here = surface();
     const int rows = std::max(1, int(band_lines / dpr));
+    // A band that reaches across the view's edge is cut there: its part
+    // outside can then come from the composite (the time axis' margin beside
+    // a new row), and every step below keeps to its band anyway.
+    std::vector<QRect> pieces;
     for (const QRect& band : bands_of(event->region(), rows)) {
+        if (!band.intersects(view) || view.contains(band)) {
+            pieces.push_back(band);
+            continue;
+        }
+        pieces.push_back(band & view);
+        for (const QRect& part : QRegion(band).subtracted(view)) pieces.push_back(part);
+    }
+    for (const QRect& band : pieces) {
         if (!fresh_paint_ && !band.intersects(view) &&
             area_composite_.holds(band, mPaintBuffers, here)) {
             area_composite_.paint(painter, band);
             continue;
         }
-        if (!only_view) {
+        // Inside the view the picture is opaque: nothing under it shows.
+        if (!only_view && !view.contains(band)) {
             paint_background(painter, band);
             for (qsizetype i = 0; i < image_buffer; ++i)
                 draw_buffer_part(painter, mPaintBuffers[i].data(), band);

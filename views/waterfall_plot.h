@@ -173,6 +173,10 @@ class WaterfallPlot : public QCustomPlot {
     bool local_time_ = false;
     QString y_plain_label_;      // the seconds axis' label
     int time_label_width_ = -1;  // widest time tick label at the last layout
+    // The last labels measured by widest_time_label(), with their font and width.
+    mutable QList<QString> measured_labels_;
+    mutable QFont measured_font_;
+    mutable int measured_width_ = 0;
     double centre_hz_ = 0;
     double half_span_hz_ = 0;
     ImageLayer* image_layer_ = nullptr;

@@ -125,19 +125,35 @@ QRegion WaterfallPlot::time_axis_region() const {
                  QPoint(inner.left() + time_ticks_reach, inner.bottom() + spill));
 }
 
+namespace {
+// The axis' own preparation of its ticks, which a replot runs for every
+// axis before its layout; the library keeps it to itself.
+struct TickSetup : QCPAxis {
+    static void run(QCPAxis* axis) { (axis->*(&TickSetup::setupTickVectors))(); }
+};
+}  // namespace
+
 bool WaterfallPlot::refresh_time_ticks() {
     const QString label = yAxis->label();
-    // Makes the ticks of the view's axes anew, as a replot would before its layout.
-    view_rect()->update(QCPLayoutElement::upPreparation);
+    // The time axis' ticks anew, as a replot would make them; only its layer
+    // is repainted, so the other axes keep theirs.
+    TickSetup::run(yAxis);
     return yAxis->label() == label && widest_time_label() == time_label_width_;
 }
 
 int WaterfallPlot::widest_time_label() const {
+    // The labels change with the clock's step, not with every row.
+    const QList<QString> labels = yAxis->tickVectorLabels();
+    if (labels == measured_labels_ && yAxis->tickLabelFont() == measured_font_)
+        return measured_width_;
     // As the axis measures its labels for its margin.
     const QFontMetrics metrics(yAxis->tickLabelFont());
     int widest = 0;
-    for (const QString& label : yAxis->tickVectorLabels())
+    for (const QString& label : labels)
         widest =
             std::max(widest, metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip, label).width());
+    measured_labels_ = labels;
+    measured_font_ = yAxis->tickLabelFont();
+    measured_width_ = widest;
     return widest;
 }
