@@ -33,6 +33,7 @@
 #include "app/options_window.h"
 #include "app/program.h"
 #include "bench/cpu_meter.h"
+#include "common/wall_clock.h"
 #include "sources/spectrum_decoder.h"
 #include "tools/demo_spectrum.h"
 #include "views/spectrum_trace.h"
@@ -241,12 +242,15 @@ int stream(const Options& o) {
     QTest::mouseClick(ui.row_number_button, Qt::LeftButton);
     if (o.prefill) {
         // A watched waterfall is full: start from a full history of the same kind of data.
+        // Its rows were taken one period apart, up to now, as a stream gives them.
         DemoSpectrum spectrum(o.bins, o.fps, 7);
         std::vector<double> row(size_t(o.bins));
+        const double period_ms = 1000.0 / o.fps;
+        const std::int64_t now = wall_clock_ms();
         for (int r = 0; r < o.depth; ++r) {
             const auto& frame = spectrum.next_frame();
             decode_spectrum_frame(std::span(frame).subspan(1), row);
-            ui.waterfall.push_row(row);
+            ui.waterfall.push_row(row, now - std::llround((o.depth - r) * period_ms));
         }
         ui.redraw();
     }
