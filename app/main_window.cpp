@@ -27,6 +27,7 @@
 #include "app/user_choices.h"
 #include "common/log.h"
 #include "files/spectrum_recorder.h"
+#include "views/frequency_labels.h"
 
 Ui_MainWindow::Ui_MainWindow() : recorder(std::make_unique<SpectrumRecorder>()) {
     exit_process = [](int status) {
@@ -123,12 +124,19 @@ void Ui_MainWindow::restore_user_choices() {
         {menu_trace, UserChoices::spectrum_trace},
         {menu_newest, UserChoices::newest_frame_only},
         {menu_reconnect, UserChoices::reconnect_automatically},
+        {menu_clock_axis, UserChoices::clock_time_axis},
+        {menu_local_time, UserChoices::local_time},
     };
     for (const auto& [action, key] : remembered) {
         if (user_choices->is_on(key)) action->setChecked(true);
         QObject::connect(action, &QAction::toggled, this,
                          [this, key = key](bool on) { user_choices->set_on(key, on); });
     }
+    // A value that is not a centre the dialog would take is left unused.
+    bool number = false;
+    const double centre = user_choices->value(UserChoices::centre_frequency).toDouble(&number);
+    if (number && centre > 0 && centre <= frequency_labels::max_centre_hz)
+        show_centre_frequency(centre);
 }
 
 void Ui_MainWindow::connect_signals() {
@@ -157,6 +165,9 @@ void Ui_MainWindow::connect_signals() {
                      &Self::set_interpolation);
     QObject::connect(menu_test, &QAction::triggered, this, &Self::test_toggled);
     QObject::connect(menu_trace, &QAction::toggled, this, &Self::trace_toggled);
+    QObject::connect(menu_clock_axis, &QAction::toggled, this, &Self::clock_axis_toggled);
+    QObject::connect(menu_local_time, &QAction::toggled, this, &Self::clock_axis_toggled);
+    QObject::connect(menu_centre, &QAction::triggered, this, &Self::show_centre_dialog);
     QObject::connect(menu_record, &QAction::triggered, this, &Self::record_toggled);
     QObject::connect(&recording_timer, &QTimer::timeout, this, &Self::recording_refresh);
     QObject::connect(menu_newest, &QAction::toggled, this, &Self::newest_toggled);

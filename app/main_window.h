@@ -33,6 +33,7 @@ class QStackedWidget;
 class QStatusBar;
 class QWidget;
 
+class CentreDialog;
 class CursorReadout;
 class LevelMenu;
 class SpectrumRecorder;
@@ -83,6 +84,9 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     QAction* menu_options = nullptr;
     QAction* menu_test = nullptr;
     QAction* menu_trace = nullptr;
+    QAction* menu_clock_axis = nullptr;  // the time axis in clock time
+    QAction* menu_local_time = nullptr;  // ... of the local zone (enabled with it)
+    QAction* menu_centre = nullptr;      // "Centre frequency…"
     QAction* menu_record = nullptr;
     QAction* menu_newest = nullptr;
     QAction* menu_reconnect = nullptr;
@@ -156,9 +160,10 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     QMessageBox* msg = nullptr;
     enum class ConnectStatus { Disconnected, Connecting, Connected, SocketError };
     ConnectStatus connect_status = ConnectStatus::Disconnected;
-    // The centre frequency in Hz, 0 when none is known: the recording then
-    // gives frequencies as offsets from the centre.
+    // The centre frequency in Hz, 0 when none is known: the recording and
+    // the 2D views then give frequencies as offsets from the centre.
     double centre_frequency_hz = 0;
+    CentreDialog* centre_dialog = nullptr;
     // The continuous log of every row, while "Record…" is on.
     std::unique_ptr<SpectrumRecorder> recorder;
     QTimer recording_timer;  // refreshes recording_label, notices a failed recording
@@ -181,6 +186,11 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void connect();  // reception tick
     void test_toggled();
     void trace_toggled();
+    void clock_axis_toggled();  // also "Local time"
+    void show_centre_dialog();
+    // A centre taken (0: none): the views, the recording and the exported
+    // pictures use it, and it is remembered for the next start.
+    void set_centre_frequency(double centre_hz);
     void newest_toggled();
     void reconnect_toggled();
     void test_button_clicked();
@@ -246,6 +256,7 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void set_connect_status(ConnectStatus status, const QString& reason = {});
     void recording_refresh();
     void restore_user_choices();
+    void show_centre_frequency(double centre_hz);
     // Automatic reconnection: the connection went for this reason, or an
     // attempt failed; the next attempt after a wait, until Stop.
     void reconnect_later(const QString& why);

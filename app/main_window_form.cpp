@@ -262,6 +262,12 @@ void Ui_MainWindow::build_menu(QMainWindow* MainWindow) {
     menu_test = named(new QAction(MainWindow), "menu_test");
     menu_trace = named(new QAction(MainWindow), "menu_trace");
     menu_trace->setCheckable(true);
+    menu_clock_axis = named(new QAction(MainWindow), "menu_clock_axis");
+    menu_clock_axis->setCheckable(true);
+    menu_local_time = named(new QAction(MainWindow), "menu_local_time");
+    menu_local_time->setCheckable(true);
+    menu_local_time->setEnabled(false);  // a choice of the clock axis
+    menu_centre = named(new QAction(MainWindow), "menu_centre");
     menu_newest = named(new QAction(MainWindow), "menu_newest");
     menu_newest->setCheckable(true);
     menu_reconnect = named(new QAction(MainWindow), "menu_reconnect");
@@ -282,6 +288,9 @@ void Ui_MainWindow::build_menu(QMainWindow* MainWindow) {
     menu->addAction(menu_options);
     menu->addAction(menu_test);
     menu->addAction(menu_trace);
+    menu->addAction(menu_clock_axis);
+    menu->addAction(menu_local_time);
+    menu->addAction(menu_centre);
     menu->addAction(menu_newest);
     menu->addAction(menu_reconnect);
     menu->addAction(menu_record);
@@ -333,6 +342,9 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     menu_options->setText(tr_main("Options"));
     menu_test->setText(tr_main("Testing version"));
     menu_trace->setText(tr_main("Spectrum trace"));
+    menu_clock_axis->setText(tr_main("Clock time axis"));
+    menu_local_time->setText(tr_main("Local time"));
+    menu_centre->setText(tr_main("Centre frequency\u2026"));
     menu_newest->setText(tr_main("Newest frame only"));
     menu_reconnect->setText(tr_main("Reconnect automatically"));
     menu_record->setText(tr_main("Record\u2026"));

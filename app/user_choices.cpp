@@ -26,6 +26,11 @@ void UserChoices::set_value(const char* key, const QVariant& value) {
     settings_->sync();
 }
 
+void UserChoices::remove(const char* key) {
+    settings_->remove(QString::fromLatin1(key));
+    settings_->sync();
+}
+
 QString UserChoices::file_name() const {
     return settings_->fileName();
 }

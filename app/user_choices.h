@@ -19,6 +19,10 @@ class UserChoices {
     static constexpr const char* spectrum_trace = "menu/spectrum_trace";
     static constexpr const char* newest_frame_only = "menu/newest_frame_only";
     static constexpr const char* reconnect_automatically = "menu/reconnect_automatically";
+    static constexpr const char* clock_time_axis = "menu/clock_time_axis";
+    static constexpr const char* local_time = "menu/local_time";
+    // In Hz; absent when none is set.
+    static constexpr const char* centre_frequency = "menu/centre_frequency_hz";
 
     UserChoices();
     ~UserChoices();
@@ -31,6 +35,8 @@ class UserChoices {
     // Written to the file at once: Exit ends the process without the usual
     // clean-up, which would otherwise write it.
     void set_value(const char* key, const QVariant& value);
+    // Forgets a choice: it reads as its default again. Written at once too.
+    void remove(const char* key);
 
     // Where the choices are kept.
     QString file_name() const;

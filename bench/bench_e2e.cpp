@@ -28,10 +28,12 @@
 #include <map>
 #include <vector>
 
+#include "app/centre_dialog.h"
 #include "app/main_window.h"
 #include "app/options_window.h"
 #include "app/program.h"
 #include "bench/cpu_meter.h"
+#include "common/wall_clock.h"
 #include "sources/spectrum_decoder.h"
 #include "tools/demo_spectrum.h"
 #include "views/spectrum_trace.h"
@@ -83,6 +85,14 @@ const std::map<QString, Setup>& setups() {
         {QStringLiteral("interpolation"),
          [](Program& p) { QTest::mouseClick(p.ui().interpolation_checkbox, Qt::LeftButton); }},
         {QStringLiteral("trace"), [](Program& p) { p.ui().menu_trace->trigger(); }},
+        // The 2D time axis in clock time; with "centre", absolute frequencies too.
+        {QStringLiteral("clock"), [](Program& p) { p.ui().menu_clock_axis->setChecked(true); }},
+        {QStringLiteral("centre"),
+         [](Program& p) {
+             p.ui().menu_centre->trigger();
+             p.ui().centre_dialog->centre_edit->setText(QStringLiteral("100 MHz"));
+             p.ui().centre_dialog->accept();
+         }},
         // "Record…" to a log in the working directory (one of its own each run).
         {QStringLiteral("record"),
          [](Program& p) {
@@ -232,12 +242,15 @@ int stream(const Options& o) {
     QTest::mouseClick(ui.row_number_button, Qt::LeftButton);
     if (o.prefill) {
         // A watched waterfall is full: start from a full history of the same kind of data.
+        // Its rows were taken one period apart, up to now, as a stream gives them.
         DemoSpectrum spectrum(o.bins, o.fps, 7);
         std::vector<double> row(size_t(o.bins));
+        const double period_ms = 1000.0 / o.fps;
+        const std::int64_t now = wall_clock_ms();
         for (int r = 0; r < o.depth; ++r) {
             const auto& frame = spectrum.next_frame();
             decode_spectrum_frame(std::span(frame).subspan(1), row);
-            ui.waterfall.push_row(row);
+            ui.waterfall.push_row(row, now - std::llround((o.depth - r) * period_ms));
         }
         ui.redraw();
     }
@@ -333,7 +346,8 @@ int main(int argc, char* argv[]) {
                                     LUMARIS_DEMO_SERVER);
     const QCommandLineOption setup(
         "setup",
-        "A named set-up (cursor, interpolation, visit3d, zoom3d, trace, trace-all, record); "
+        "A named set-up (cursor, interpolation, visit3d, zoom3d, trace, trace-all, record, clock, "
+        "centre); "
         "repeatable.",
         "name");
     const QCommandLineOption empty("empty", "Start from an empty history instead of a full one.");

@@ -33,6 +33,7 @@ struct Page {
     // Rows made beforehand: the generator's own cost is not the page's.
     std::vector<std::vector<double>> rows;
     size_t next = 0;
+    std::int64_t taken_ms = 1797379200000;  // 2026-12-16 00:00 UTC
 
     Page(int bins, int depth) {
         params.waterfall_fbins = bins;
@@ -58,7 +59,9 @@ struct Page {
         settle();
     }
     void push() {
-        history.push_row(rows[next]);
+        // Each row a tenth of a second after the last, as a stream gives them.
+        taken_ms += 100;
+        history.push_row(rows[next], taken_ms);
         next = (next + 1) % rows.size();
     }
     // Paints at once what the pacing would paint a little later.
@@ -116,6 +119,20 @@ void BM_row_redraw_data_levels(benchmark::State& state) {
     for (auto _ : state) reception_row(page);
     report(state, page, before);
     state.counters["rows_total"] = double(rows_total);
+}
+
+// A reception redraw with the time axis in seconds (range 2: 0) or in clock
+// time (1), whose labels move with every row; and with absolute frequencies
+// around a 100 MHz centre (2).
+void BM_row_redraw_time_axis(benchmark::State& state) {
+    Page page(int(state.range(0)), int(state.range(1)));
+    if (state.range(2) >= 1) page.plot.set_clock_axis(true, false);
+    if (state.range(2) >= 2) page.plot.set_centre_frequency(100e6);
+    page.plot.replot();
+    page.settle();
+    const int before = page.counter.paints;
+    for (auto _ : state) reception_row(page);
+    report(state, page, before);
 }
 
 // A reception redraw with the spectrum trace above the waterfall: the newest
@@ -200,6 +217,14 @@ BENCHMARK(BM_row_redraw_with_trace)
     ->Args({4096, 2000, 1})
     ->Args({65536, 200, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_row_redraw_time_axis)
+    ->Args({1024, 600, 0})
+    ->Args({1024, 600, 1})
+    ->Args({1024, 600, 2})
+    ->Args({4096, 2000, 0})
+    ->Args({4096, 2000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_row_redraw_level_change)->Apply(sizes);
 BENCHMARK(BM_row_redraw_bar_dragged)->Apply(sizes);
 BENCHMARK(BM_whole_plot_to_pixmap)->Apply(sizes);

@@ -68,6 +68,7 @@ class WaterfallBuffer {
         return p >= depth_ ? p - depth_ : p;
     }
     std::span<const double> physical_row(int p) const { return {&data_[offset(p)], size_t(bins_)}; }
+    std::int64_t physical_time(int p) const { return times_[size_t(p)]; }
     std::uint64_t pushes() const { return pushes_; }
     std::uint64_t generation() const { return generation_; }
 

@@ -12,8 +12,8 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 
-#include "files/spectrum_recorder.h"
 #include "app/user_choices.h"
+#include "files/spectrum_recorder.h"
 #include "program_fixture.h"
 #include "views/spectrum_trace.h"
 #include "views/surface_view.h"
@@ -125,12 +125,16 @@ class TestMainWindow : public QObject {
         QCOMPARE(entries,
                  (QStringList{"menu_load=Load file", "menu_save=Save as ..", "menu_options=Options",
                               "menu_test=Testing version", "menu_trace=Spectrum trace",
-                              "menu_newest=Newest frame only",
-                              "menu_reconnect=Reconnect automatically", "menu_record=Record\u2026", "-",
-                              "menu_exit=Exit"}));
+                              "menu_clock_axis=Clock time axis", "menu_local_time=Local time",
+                              "menu_centre=Centre frequency\u2026", "menu_newest=Newest frame only",
+                              "menu_reconnect=Reconnect automatically", "menu_record=Record\u2026",
+                              "-", "menu_exit=Exit"}));
         // The trace and the stream's options are choices, off at start; so is the recording.
-        for (QAction* a : {f.ui().menu_trace, f.ui().menu_newest, f.ui().menu_reconnect})
+        for (QAction* a : {f.ui().menu_trace, f.ui().menu_newest, f.ui().menu_reconnect,
+                           f.ui().menu_clock_axis, f.ui().menu_local_time})
             QVERIFY2(a->isCheckable() && !a->isChecked(), qPrintable(a->objectName()));
+        QVERIFY(!f.ui().menu_local_time->isEnabled());  // a choice of the clock axis
+        QVERIFY(!f.ui().menu_centre->isCheckable());
         QVERIFY(!f.ui().spec_client.newest_only());
         QVERIFY(!f.ui().recorder->recording() && f.ui().recording_label->isHidden());
     }

@@ -22,12 +22,16 @@ ViewerParameters params(int period, int bins, int depth,
     return p;
 }
 
-QString expected_readout(const QString& f, const QString& t, const QString& a) {
+QString expected_readout(const QString& f, const QString& t, const QString& a,
+                         const QString& f_unit = QStringLiteral(" kHz")) {
     return QStringLiteral(
-               "<span style='font-size: 12pt; color: white'> f = %1 kHz,<span style='color: "
+               "<span style='font-size: 12pt; color: white'> f = %1%4,<span style='color: "
                "white'> t = %2 s,<span style='color: white'> A = %3 dB</span>")
-        .arg(f, t, a);
+        .arg(f, t, a, f_unit);
 }
+
+// 2026-12-15 23:59:59.875 UTC.
+constexpr qint64 late = 1797379199875;
 }  // namespace
 
 // Widget-free logic of the 2D page: crop boxes, Reset texts, cursor readout,
@@ -169,39 +173,77 @@ class TestPlot2dLogic : public QObject {
     void readout_data() {
         QTest::addColumn<double>("x");
         QTest::addColumn<double>("y");
-        QTest::addColumn<QString>("text");  // empty: the title keeps its text
+        QTest::addColumn<double>("centre");  // Hz, 0: none
+        QTest::addColumn<int>("clock");      // 0: off, else the zone's offset in hours, 99 UTC
+        QTest::addColumn<QString>("text");   // empty: the title keeps its text
         QTest::newRow("centre line, top edge")
-            << 0.0 << 0.0 << expected_readout("0.00", "0.00", "3.14");
-        QTest::newRow("one bin right") << 1.0 << 0.0 << expected_readout("18.75", "0.00", "-2.50");
+            << 0.0 << 0.0 << 0.0 << 0 << expected_readout("0.00", "0.00", "3.14");
+        QTest::newRow("one bin right")
+            << 1.0 << 0.0 << 0.0 << 0 << expected_readout("18.75", "0.00", "-2.50");
         QTest::newRow("inside the cell")
-            << 1.8 << 0.99 << expected_readout("33.75", "0.99", "-2.50");
+            << 1.8 << 0.99 << 0.0 << 0 << expected_readout("33.75", "0.99", "-2.50");
         QTest::newRow("left edge, row 1")
-            << -512.0 << 1.5 << expected_readout("-9600.00", "1.50", "7.00");
+            << -512.0 << 1.5 << 0.0 << 0 << expected_readout("-9600.00", "1.50", "7.00");
         QTest::newRow("empty cell")
-            << -100.0 << 599.0 << expected_readout("-1875.00", "599.00", "nan");
-        QTest::newRow("negative NaN cell") << 0.0 << 2.0 << expected_readout("0.00", "2.00", "nan");
-        QTest::newRow("right edge") << 512.0 << 10.0 << QString();
-        QTest::newRow("bottom edge") << 10.0 << 600.0 << QString();
-        QTest::newRow("left of the data") << -512.01 << 10.0 << QString();
-        QTest::newRow("above the data") << 10.0 << -0.01 << QString();
+            << -100.0 << 599.0 << 0.0 << 0 << expected_readout("-1875.00", "599.00", "nan");
+        QTest::newRow("negative NaN cell")
+            << 0.0 << 2.0 << 0.0 << 0 << expected_readout("0.00", "2.00", "nan");
+        QTest::newRow("right edge") << 512.0 << 10.0 << 0.0 << 0 << QString();
+        QTest::newRow("bottom edge") << 10.0 << 600.0 << 0.0 << 0 << QString();
+        QTest::newRow("left of the data") << -512.01 << 10.0 << 0.0 << 0 << QString();
+        QTest::newRow("above the data") << 10.0 << -0.01 << 0.0 << 0 << QString();
+        // The user's choices: the absolute frequency, the row's clock time.
+        QTest::newRow("100 MHz centre")
+            << 1.0 << 0.0 << 100e6 << 0 << expected_readout("100.02 MHz", "0.00", "-2.50", "");
+        QTest::newRow("1 Hz centre")
+            << 0.0 << 0.0 << 1.0 << 0 << expected_readout("0.00 MHz", "0.00", "3.14", "");
+        QTest::newRow("6 GHz centre, left edge")
+            << -512.0 << 1.5 << 6e9 << 0 << expected_readout("5.99040 GHz", "1.50", "7.00", "");
+        QTest::newRow("clock: the row's time after the text")
+            << 0.0 << 0.5 << 0.0 << 99
+            << expected_readout("0.00", "0.50", "3.14") +
+                   "<span style='color: white'>, 2026-12-15 23:59:59.875 UTC</span>";
+        QTest::newRow("clock, local zone")
+            << 0.0 << 1.5 << 0.0 << 2
+            << expected_readout("0.00", "1.50", "nan") +
+                   "<span style='color: white'>, 2026-12-16 01:59:58.875 local</span>";
+        QTest::newRow("clock, a row without a time")
+            << 0.0 << 2.0 << 0.0 << 99 << expected_readout("0.00", "2.00", "nan");
+        QTest::newRow("clock and centre, outside") << 512.0 << 10.0 << 100e6 << 99 << QString();
     }
 
     void readout() {
         QFETCH(double, x);
         QFETCH(double, y);
+        QFETCH(double, centre);
+        QFETCH(int, clock);
         QFETCH(QString, text);
         const ViewerParameters p = params(1000, 1024, 600);
         WaterfallBuffer h(600, 1024);
         std::vector<double> row(1024, NAN);
         row[512] = -std::nan("");  // sign bit set: printf would write "-nan"
-        h.push_row(row);           // becomes row 2
+        h.push_row(row);           // becomes row 2, without a time
         row[0] = 7.0;
-        h.push_row(row);  // row 1
+        h.push_row(row, late - 1000);  // row 1
         row[512] = 3.14159;
         row[513] = -2.5;
-        h.push_row(row);  // row 0
-        const auto got = readout_text(x, y, p, h);
+        h.push_row(row, late);  // row 0
+        // The times as a view keeps them: the same ring.
+        std::vector<std::int64_t> ring(600);
+        for (int r = 0; r < 600; ++r) ring[size_t(h.physical(r))] = h.row_time(r);
+        const RowTimes times{ring, h.head()};
+        ReadoutChoices choices;
+        choices.absolute =
+            frequency_labels::absolute_band(centre, p.freq_offset * 1000.0, p.freq_scale * 1000.0);
+        if (clock) choices.times = &times;
+        if (clock != 0 && clock != 99) {
+            choices.zone = QTimeZone(clock * 3600);
+            choices.zone_name = QStringLiteral("local");
+        }
+        const auto got = readout_text(x, y, p, h, choices);
         QCOMPARE(got.value_or(QString()), text);
+        // Without choices, exactly the specified text.
+        if (centre == 0 && clock == 0) QCOMPARE(readout_text(x, y, p, h), got);
     }
 
     void readout_of_a_smaller_history_reads_nan() {

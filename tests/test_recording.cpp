@@ -2,7 +2,9 @@
 // a plain script; a full disk; Exit with rows still queued; a kill
 // mid-recording (the program in a helper process).
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -11,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include "app/centre_dialog.h"
 #include "common/number_text.h"
 #include "common/wall_clock.h"
 #include "files/spectrum_recorder.h"
@@ -78,21 +81,28 @@ class TestRecording : public QObject {
     // The log read back by a few lines of Python's csv module gives every row
     // recorded, oldest first, as the history holds it: time, span, levels.
     void read_back_matches_history_data() {
-        QTest::addColumn<double>("centre");
+        QTest::addColumn<QString>("centre");  // as typed in "Centre frequency…"
         QTest::addColumn<qint64>("low");
         QTest::addColumn<qint64>("high");
-        QTest::newRow("no centre: offsets") << 0.0 << qint64(-9600000) << qint64(9600000);
-        QTest::newRow("1 Hz") << 1.0 << qint64(-9599999) << qint64(9600001);
-        QTest::newRow("6 GHz") << 6e9 << qint64(5990400000) << qint64(6009600000);
+        QTest::newRow("no centre: offsets") << "" << qint64(-9600000) << qint64(9600000);
+        QTest::newRow("1 Hz") << "1 Hz" << qint64(-9599999) << qint64(9600001);
+        QTest::newRow("100 MHz") << "100e6" << qint64(90400000) << qint64(109600000);
+        QTest::newRow("6 GHz") << "6 GHz" << qint64(5990400000) << qint64(6009600000);
     }
     void read_back_matches_history() {
-        QFETCH(double, centre);
+        QFETCH(QString, centre);
         QFETCH(qint64, low);
         QFETCH(qint64, high);
         ProgramFixture f;
         f.start();
         Ui_MainWindow& ui = f.ui();
-        ui.centre_frequency_hz = centre;
+        if (!centre.isEmpty()) {
+            ui.menu_centre->trigger();
+            QTest::keyClicks(ui.centre_dialog->centre_edit, centre);
+            QTest::mouseClick(ui.centre_dialog->buttons->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            QVERIFY(!ui.centre_dialog->isVisible());
+        }
         QVERIFY(!ui.recording_label->isVisible());
         QCOMPARE(ui.menu_record->text(), QStringLiteral("Record\u2026"));
         const QString path = f.dir_.filePath("spectrum.csv");

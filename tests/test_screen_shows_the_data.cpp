@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/centre_dialog.h"
 #include "common/viewer_parameters.h"
 #include "files/csv_waterfall.h"
 #include "history/waterfall_buffer.h"
@@ -71,8 +72,10 @@ class Session {
         std::vector<double> row(size_t(ui->waterfall.bins()));
         for (int k = 0; k < count; ++k) {
             for (double& v : row) v = random.bounded(25.0);
-            // As the reception tick does it.
-            ui->waterfall.push_row(row);
+            // As the reception tick does it, with a time: 37 s apart from
+            // 23:59 on, so a walk soon has rows on both sides of a midnight.
+            ui->waterfall.push_row(row, row_time);
+            row_time += 37'000;
             ui->trace->row_pushed();
             ui->redraw();
         }
@@ -108,6 +111,17 @@ class Session {
         QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     }
     void colormap(int index) { ui->colormap_combobox->setCurrentIndex(index); }
+    // "Centre frequency…", the text typed and OK pressed (empty: none).
+    void centre(const QString& text) {
+        ui->menu_centre->trigger();
+        QLineEdit* edit = ui->centre_dialog->centre_edit;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (ui->centre_dialog->isVisible() || ui->PlotView->centre_frequency() < 0)
+            qFatal("the centre \"%s\" was not taken", qPrintable(text));
+    }
     void stream_then_stop(int ms) {
         ui->menu_test->trigger();  // shows the Test button
         QTest::mouseClick(ui->test_button, Qt::LeftButton);
@@ -173,6 +187,7 @@ class Session {
     Ui_MainWindow* ui = nullptr;
     WaterfallPlot* plot = nullptr;
     QString big, small;
+    qint64 row_time = 1797379140000;  // 2026-12-15 23:59:00 UTC
 };
 
 using Step = std::function<void(Session&)>;
@@ -206,6 +221,9 @@ class TestScreenShowsTheData : public QObject {
         const Named resize{"resize", [](Session& s) { s.window().resize(1100, 700); }};
         const Named stream{"stream, Stop", [](Session& s) { s.stream_then_stop(300); }};
         const Named rows{"rows", [](Session& s) { s.rows(3, 7); }};
+        const Named clock{"clock axis", [](Session& s) { s.ui->menu_clock_axis->trigger(); }};
+        const Named local{"local time", [](Session& s) { s.ui->menu_local_time->trigger(); }};
+        const Named centre{"centre", [](Session& s) { s.centre("2.4 GHz"); }};
 
         QTest::newRow("load, crop") << QList<Named>{load_big, crop};
         QTest::newRow("streamed rows, Stop, crop") << QList<Named>{stream, crop};
@@ -222,6 +240,8 @@ class TestScreenShowsTheData : public QObject {
         QTest::newRow("interpolated: another size, Test button")
             << QList<Named>{smooth, load_big, load_small, test_button, rows};
         QTest::newRow("interpolated: 3D, 2D") << QList<Named>{smooth, load_big, to_3d, to_2d};
+        QTest::newRow("clock axis over loaded and new rows, centre, crop")
+            << QList<Named>{load_big, clock, rows, local, centre, rows, crop, reset, wheel};
     }
     void sequences() {
         QFETCH(QList<Named>, steps);
@@ -240,6 +260,7 @@ class TestScreenShowsTheData : public QObject {
         QTest::addColumn<quint32>("seed");
         QTest::newRow("seed 1") << 1u;
         QTest::newRow("seed 2") << 2u;
+        QTest::newRow("seed 3") << 3u;
     }
     void random_walk() {
         QFETCH(quint32, seed);
@@ -293,6 +314,17 @@ class TestScreenShowsTheData : public QObject {
                  s.window().resize(900 + int(random.bounded(300)), 650 + int(random.bounded(200)));
              }},
             {"Test button", [](Session& s) { s.ui->menu_test->trigger(); }},
+            {"clock axis", [](Session& s) { s.ui->menu_clock_axis->trigger(); }},
+            {"local time",
+             [](Session& s) {
+                 // Only while the clock axis is on, as in the menu.
+                 if (s.ui->menu_local_time->isEnabled()) s.ui->menu_local_time->trigger();
+             }},
+            {"centre frequency",
+             [&](Session& s) {
+                 const QString texts[] = {"100 MHz", "2.4 GHz", "1 Hz", "433.92M", ""};
+                 s.centre(texts[random.bounded(5)]);
+             }},
         };
         QString trail;
         for (int k = 0; k < 40; ++k) {

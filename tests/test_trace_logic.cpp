@@ -265,27 +265,38 @@ class TestTraceLogic : public QObject {
         QTest::addColumn<double>("f");
         QTest::addColumn<double>("level");
         QTest::addColumn<bool>("with_first");
+        QTest::addColumn<double>("centre");  // Hz, 0: none (start values' band)
         QTest::addColumn<QString>("text");
-        QTest::newRow("marker 1") << 0 << -1200.0 << 1.53 << true
+        QTest::newRow("marker 1") << 0 << -1200.0 << 1.53 << true << 0.0
                                   << QStringLiteral("M1: -1200.00 kHz, 1.53 dB");
         QTest::newRow("marker 2 against marker 1")
-            << 1 << 300.0 << 0.8 << true
+            << 1 << 300.0 << 0.8 << true << 0.0
             << QString::fromUtf8("M2: 300.00 kHz, 0.80 dB (\u0394f 1500.00 kHz, \u0394A -0.73 dB)");
         QTest::newRow("marker 4 without marker 1")
-            << 3 << 18.75 << 2.04 << false << QStringLiteral("M4: 18.75 kHz, 2.04 dB");
+            << 3 << 18.75 << 2.04 << false << 0.0 << QStringLiteral("M4: 18.75 kHz, 2.04 dB");
         QTest::newRow("no level")
-            << 2 << 0.0 << no_value << true
+            << 2 << 0.0 << no_value << true << 0.0
             << QString::fromUtf8("M3: 0.00 kHz, nan dB (\u0394f 1200.00 kHz, \u0394A nan dB)");
+        QTest::newRow("100 MHz centre")
+            << 0 << -1200.0 << 1.53 << true << 100e6 << QStringLiteral("M1: 98.80 MHz, 1.53 dB");
+        QTest::newRow("1 Hz centre, the difference in kHz")
+            << 1 << 300.0 << 0.8 << true << 1.0
+            << QString::fromUtf8("M2: 0.30 MHz, 0.80 dB (\u0394f 1500.00 kHz, \u0394A -0.73 dB)");
+        QTest::newRow("6 GHz centre")
+            << 3 << 18.75 << 2.04 << false << 6e9 << QStringLiteral("M4: 6.00002 GHz, 2.04 dB");
     }
     void marker_texts() {
         QFETCH(int, slot);
         QFETCH(double, f);
         QFETCH(double, level);
         QFETCH(bool, with_first);
+        QFETCH(double, centre);
         QFETCH(QString, text);
         const MarkerReading first{-1200.0, 1.53};
         const auto ref = with_first ? std::optional<MarkerReading>(first) : std::nullopt;
-        QCOMPARE(marker_text(slot, {f, level}, ref), text);
+        QCOMPARE(marker_text(slot, {f, level}, ref,
+                             frequency_labels::absolute_band(centre, 9.6e6, 18750.0)),
+                 text);
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 
+#include "app/centre_dialog.h"
 #include "app/main_window.h"
 #include "app/options_window.h"
 #include "app/program.h"
@@ -47,6 +48,9 @@ int main(int argc, char* argv[]) {
     cli.addOption({"fit-height", "On the 3D page: fit the height to the data."});
     cli.addOption({"zoom", "On the 3D page: wheel notches over the middle of the view.", "n"});
     cli.addOption({"record", "Record every row to this spectrum log.", "file"});
+    cli.addOption({"clock", "Label the time axis with the rows' clock times."});
+    cli.addOption({"local-time", "With --clock: in the local time zone."});
+    cli.addOption({"centre", "Centre frequency, as typed in its dialog (\"100 MHz\").", "text"});
     cli.process(app);
 
     Program program;
@@ -70,6 +74,14 @@ int main(int argc, char* argv[]) {
 
     if (cli.isSet("reset")) QTest::mouseClick(ui.reset_button, Qt::LeftButton);
     if (cli.isSet("trace")) ui.menu_trace->trigger();
+    // Set, not toggled: the user's remembered choices may have them on already.
+    if (cli.isSet("clock")) ui.menu_clock_axis->setChecked(true);
+    if (cli.isSet("local-time")) ui.menu_local_time->setChecked(true);
+    if (cli.isSet("centre")) {
+        ui.menu_centre->trigger();
+        ui.centre_dialog->centre_edit->setText(cli.value("centre"));
+        ui.centre_dialog->accept();
+    }
     if (cli.isSet("holds"))
         for (QAction* a :
              {ui.trace->max_hold_action, ui.trace->min_hold_action, ui.trace->average_action})

@@ -83,6 +83,20 @@ void AreaComposite::prepare(const Buffers& buffers, qsizetype at, qsizetype skip
                 draw_buffer_part(over, buffers[i].data(), r);
         }
     }
+    // Mostly nothing lies over the layer there (no cursor line, no legend):
+    // then paint() need not blend the empty image with every repaint.
+    over_empty_ = true;
+    for (const QRect& r : region) {
+        const QRect d = QRect(device_rect(r, surface.dpr).toAlignedRect()) & over_.rect();
+        for (int y = d.top(); y <= d.bottom() && over_empty_; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(over_.constScanLine(y));
+            for (int x = d.left(); x <= d.right(); ++x)
+                if (qAlpha(line[x]) != 0) {
+                    over_empty_ = false;
+                    break;
+                }
+        }
+    }
     own_ = own;
     at_ = at;
     skip_ = skip;
@@ -109,5 +123,5 @@ void AreaComposite::paint(QCPPainter& painter, const QRect& band) const {
     const QRectF source = device_rect(band, under_.devicePixelRatio());
     painter.drawImage(band.topLeft(), under_, source);
     draw_buffer_part(painter, own_.toStrongRef().data(), band);
-    painter.drawImage(band.topLeft(), over_, source);
+    if (!over_empty_) painter.drawImage(band.topLeft(), over_, source);
 }

@@ -59,4 +59,5 @@ class AreaComposite {
     Surface surface_;
     std::vector<qint64> stamps_;  // of every buffer composed, 0 for the own and the skipped
     QImage under_, over_;
+    bool over_empty_ = false;  // nothing drawn over the layer inside the region
 };

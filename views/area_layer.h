@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 #include <QPointer>
+#include <functional>
 
 // A buffered layer that draws only inside some layout elements (an axis
 // rect, a text row) and can repaint itself there, so a new row does not
@@ -10,6 +11,9 @@ class AreaLayer : public QCPLayer {
     Q_OBJECT
   public:
     AreaLayer(QCustomPlot* plot, const QString& name, QCPLayoutElement* area);
+    // A layer whose region is not a layout element's (an axis' margin): the
+    // function gives it in widget pixels, as of the last layout.
+    AreaLayer(QCustomPlot* plot, const QString& name, std::function<QRegion()> region);
     void add_area(QCPLayoutElement* area) { areas_.append(area); }
 
     // Redraws the layer into its buffer and returns the widget region it
@@ -24,4 +28,5 @@ class AreaLayer : public QCPLayer {
 
   private:
     QList<QPointer<QCPLayoutElement>> areas_;
+    std::function<QRegion()> region_;
 };

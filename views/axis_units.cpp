@@ -24,7 +24,8 @@ AxisUnits axis_units(const QString& text, const QString& unit, const QString& fa
                      double scale, double range_lower, double range_upper) {
     const double largest = std::max(std::fabs(range_lower * scale), std::fabs(range_upper * scale));
     if (!(scale != 0 && std::isfinite(scale) && std::isfinite(largest)))
-        return {1.0, QStringLiteral("%1 (%2)").arg(text, fallback_unit)};
+        return {1.0, QStringLiteral("%1 (%2)").arg(text, fallback_unit), fallback_unit};
     const SiPrefix prefix = si_prefix_for(largest);
-    return {scale / std::pow(10.0, prefix.exponent), axis_label(text, unit, prefix)};
+    return {scale / std::pow(10.0, prefix.exponent), axis_label(text, unit, prefix),
+            prefix.symbol + unit};
 }

@@ -26,6 +26,7 @@ QString axis_label(const QString& text, const QString& unit, const SiPrefix& pre
 struct AxisUnits {
     double factor = 1.0;
     QString label;
+    QString unit;  // as the label names it: "MHz", "bins"
 };
 AxisUnits axis_units(const QString& text, const QString& unit, const QString& fallback_unit,
                      double scale, double range_lower, double range_upper);

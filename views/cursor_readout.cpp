@@ -2,6 +2,7 @@
 
 #include "views/move_rate_limiter.h"
 #include "views/readout_text.h"
+#include "views/waterfall_image.h"
 #include "views/waterfall_plot.h"
 
 namespace {
@@ -82,6 +83,16 @@ void CursorReadout::mouse_moved(QPointF widget_pos) {
     const double y = plot_->yAxis->pixelToCoord(widget_pos.y());
     move_line(v_line_, x, 0, 0, 1);
     move_line(h_line_, 0, y, 1, 0);
-    if (const auto text = readout_text(x, y, *params_, *history_)) plot_->set_title_text(*text);
+    // The row's time as the picture shows it, the frequency as the axis does.
+    const RowTimes times = plot_->image()->row_times();
+    ReadoutChoices choices;
+    choices.absolute = plot_->absolute_band();
+    if (plot_->clock_axis()) {
+        choices.times = &times;
+        choices.zone = plot_->time_zone();
+        choices.zone_name = plot_->time_zone_name();
+    }
+    if (const auto text = readout_text(x, y, *params_, *history_, choices))
+        plot_->set_title_text(*text);
     plot_->request_overlay_repaint();
 }

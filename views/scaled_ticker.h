@@ -11,6 +11,12 @@ class ScaledTicker : public QCPAxisTicker {
   public:
     void set_factor(double factor) { factor_ = factor; }
     double factor() const { return factor_; }
+    // Shown values coordinate * factor + offset (an absolute frequency: the
+    // centre in the unit shown plus the offset). Ticks then fall on round
+    // absolute values and their labels carry the decimals of the step, all
+    // of them; 0 keeps the plain rule (and the library's number format).
+    void set_offset(double offset);
+    double offset() const { return offset_; }
     // The axis' length in pixels: ticks then fall every 100 to 150 pixels.
     // 0 keeps the library's own rule.
     void set_axis_length(double pixels) { length_ = pixels; }
@@ -29,6 +35,7 @@ class ScaledTicker : public QCPAxisTicker {
 
   private:
     double factor_ = 1.0;
+    double offset_ = 0.0;
     double length_ = 0.0;
     double min_spacing_ = tick_spacing::min_pixels;
     double max_spacing_ = tick_spacing::max_pixels;

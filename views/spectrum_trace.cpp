@@ -206,6 +206,12 @@ void SpectrumTrace::redraw() {
     repaint();
 }
 
+void SpectrumTrace::frequencies_changed() {
+    if (!shown()) return;
+    update_markers(true);
+    repaint();
+}
+
 void SpectrumTrace::reset_holds() {
     stats_.reset(history_->bins());
     if (shown() && !history_->empty()) stats_.add_row(history_->row(0));
@@ -245,8 +251,9 @@ MarkerReading SpectrumTrace::reading(int slot) const {
 QStringList SpectrumTrace::marker_texts() const {
     QStringList texts;
     const auto first = markers_.placed(0) ? std::optional<MarkerReading>(reading(0)) : std::nullopt;
+    const auto absolute = plot_->absolute_band();
     for (int s = 0; s < TraceMarkers::max_markers; ++s)
-        if (markers_.placed(s)) texts << marker_text(s, reading(s), first);
+        if (markers_.placed(s)) texts << marker_text(s, reading(s), first, absolute);
     return texts;
 }
 

@@ -56,6 +56,9 @@ class SpectrumTrace : public QObject {
     void redraw();
     // Holds and average start over from the newest row.
     void reset_holds();
+    // The plot shows frequencies otherwise (a centre set or cleared): the
+    // marker table follows.
+    void frequencies_changed();
     // The history was replaced (new parameters or a load). reset: the holds
     // start over too. Markers go when N changed.
     void history_replaced(bool reset);

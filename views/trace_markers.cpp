@@ -41,10 +41,11 @@ std::optional<int> TraceMarkers::nearest(double bin_x, double max_distance) cons
     return best;
 }
 
-QString marker_text(int slot, const MarkerReading& m, const std::optional<MarkerReading>& first) {
-    QString text = QStringLiteral("M%1: %2 kHz, %3 dB")
-                       .arg(slot + 1)
-                       .arg(two_decimals(m.frequency), two_decimals(m.level));
+QString marker_text(int slot, const MarkerReading& m, const std::optional<MarkerReading>& first,
+                    const std::optional<AbsoluteFrequency>& absolute) {
+    const QString f = absolute ? absolute->text(m.frequency * 1000.0)
+                               : two_decimals(m.frequency) + QStringLiteral(" kHz");
+    QString text = QStringLiteral("M%1: %2, %3 dB").arg(slot + 1).arg(f, two_decimals(m.level));
     if (slot > 0 && first)
         text += QString::fromUtf8(" (\u0394f %1 kHz, \u0394A %2 dB)")
                     .arg(two_decimals(m.frequency - first->frequency),

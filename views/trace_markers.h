@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "views/frequency_labels.h"
+
 // Up to four markers on the spectrum trace, each standing on a bin. A new
 // marker takes the lowest free number, so removing marker 2 leaves 1, 3 and
 // 4 where they are. Slots are numbered 0 ... 3 here and shown as M1 ... M4.
@@ -38,6 +40,9 @@ struct MarkerReading {
 
 // "M1: 1200.00 kHz, 1.53 dB"; markers 2 ... 4 add their difference to marker
 // 1 when it is placed: "M2: 1500.00 kHz, 0.80 dB (Δf 300.00 kHz, ΔA -0.73 dB)".
-// Two decimals, as the cursor readout; a missing level reads "nan".
+// Two decimals, as the cursor readout; a missing level reads "nan". With
+// absolute frequencies the marker's own frequency reads centre + offset in
+// their format ("M1: 101.20 MHz, 1.53 dB"); the difference stays in kHz.
 QString marker_text(int slot, const MarkerReading& m,
-                    const std::optional<MarkerReading>& first = std::nullopt);
+                    const std::optional<MarkerReading>& first = std::nullopt,
+                    const std::optional<AbsoluteFrequency>& absolute = std::nullopt);

@@ -21,6 +21,7 @@ void WaterfallImage::set_data(const WaterfallBuffer& history) {
         depth_ = bins_ = 0;
         have_data_ = false;
         values_ = std::vector<float>();  // gives the memory back (= {} would keep it)
+        times_ = std::vector<std::int64_t>();
         drawn_.release();
         follower_.reset();
         return;
@@ -52,6 +53,7 @@ void WaterfallImage::allocate(int depth, int bins) {
     // the two never take memory at the same time. After a failure the image
     // holds nothing and the next set_data() tries again.
     values_ = std::vector<float>();
+    times_ = std::vector<std::int64_t>();
     depth_ = bins_ = 0;
     have_data_ = false;
     drawn_.release();
@@ -59,8 +61,10 @@ void WaterfallImage::allocate(int depth, int bins) {
     try {
         history_allocation::check(cells * sizeof(float));
         values_.resize(cells);
+        times_.resize(size_t(depth));
     } catch (const std::bad_alloc&) {
         values_ = std::vector<float>();
+        times_ = std::vector<std::int64_t>();
         follower_.reset();
         throw;
     }
@@ -72,6 +76,7 @@ void WaterfallImage::copy_row(const WaterfallBuffer& history, int physical_row) 
     const auto src = history.physical_row(physical_row);
     float* dst = &values_[size_t(physical_row) * size_t(bins_)];
     for (int c = 0; c < bins_; ++c) dst[c] = float(src[size_t(c)]);
+    times_[size_t(physical_row)] = history.physical_time(physical_row);
 }
 
 void WaterfallImage::set_levels(double low, double high) {

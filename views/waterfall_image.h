@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/ring_follower.h"
+#include "views/clock_ticks.h"
 #include "views/drawn_ring.h"
 #include "views/view_key.h"
 
@@ -16,9 +17,10 @@ class WaterfallBuffer;
 // The history as a colour image inside the plot. Row r covers view y r ... r + 1,
 // column c covers view x c + x_offset ... c + x_offset + 1.
 //
-// It keeps its own copy of the history's ring (as floats), so a redraw after
-// k pushed rows takes only those k rows, and the picture stays the one of
-// the last redraw while more rows are pushed (the redraw cadence). The plot
+// It keeps its own copy of the history's ring (as floats, with the rows'
+// clock times), so a redraw after k pushed rows takes only those k rows, and
+// the picture and its times stay those of the last redraw while more rows
+// are pushed (the redraw cadence). The plot
 // draws it with render(), from its paint only; as a plottable it draws
 // nothing into its layer. Colours are made only for what is drawn, at the
 // resolution it is drawn at (DrawnRing), and only when the image is drawn,
@@ -56,6 +58,8 @@ class WaterfallImage : public QCPAbstractPlottable {
 
     int depth() const { return depth_; }
     int bins() const { return bins_; }
+    // The clock times of the rows drawn (none while the image holds nothing).
+    RowTimes row_times() const { return {times_, head_}; }
 
     // True once after a render that could not have the memory for its
     // colours (and drew no data).
@@ -101,7 +105,8 @@ class WaterfallImage : public QCPAbstractPlottable {
     std::uint64_t data_version_ = 0;     // every change of the copy
     std::uint64_t colours_version_ = 0;  // every new table
     RingFollower follower_;
-    std::vector<float> values_;  // physical ring, depth_ x bins_
+    std::vector<float> values_;        // physical ring, depth_ x bins_
+    std::vector<std::int64_t> times_;  // physical ring, depth_
     DrawnRing drawn_;
     std::vector<int> columns_;  // drawn column per device pixel
 

@@ -9,8 +9,8 @@
 #include "history/waterfall_buffer.h"
 #include "views/area_composite.h"
 #include "views/area_layer.h"
-#include "views/axis_units.h"
 #include "views/bar_handles.h"
+#include "views/clock_ticker.h"
 #include "views/color_maps.h"
 #include "views/image_layer.h"
 #include "views/paint_scheduler.h"
@@ -31,14 +31,6 @@ constexpr int edge = 8;
 constexpr int band_lines = 64;
 
 const QColor axis_colour(210, 210, 210);
-
-const QString x_text = QStringLiteral("Frequency Offset");
-const QString x_unit = QStringLiteral("Hz");
-const QString y_text = QStringLiteral("Time");
-const QString y_unit = QStringLiteral("s");
-// What the axes count when their scale cannot place values in the unit.
-const QString x_fallback_unit = QStringLiteral("bins");
-const QString y_fallback_unit = QStringLiteral("rows");
 
 bool antialiasing_on = false;
 QSet<WaterfallPlot*>& live_plots() {
@@ -74,6 +66,9 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     y_ticker_.reset(new ScaledTicker);
     xAxis->setTicker(x_ticker_);
     yAxis->setTicker(y_ticker_);
+    clock_ticker_.reset(new ClockTicker(
+        y_ticker_, [this] { return image_->row_times(); },
+        [this](bool any_time) { time_ticks_generated(any_time); }));
     style_axis(xAxis);
     style_axis(yAxis);
     connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -106,6 +101,7 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
         if (x_ticker_->axis_length() != view_rect()->width() ||
             y_ticker_->axis_length() != view_rect()->height())
             replot(rpQueuedReplot);
+        time_label_width_ = widest_time_label();
     });
 
     set_colormap(QStringLiteral("viridis"));
@@ -136,24 +132,11 @@ void WaterfallPlot::clear_items() {
     request_layer_repaint(layer(QStringLiteral("overlay")));
 }
 
-void WaterfallPlot::configure(const ViewerParameters& p) {
-    image_->set_x_offset(-p.waterfall_fbins / 2.0);
-    x_scale_ = p.freq_scale * 1000.0;
-    y_scale_ = p.sampling_period / 1000.0;
-    set_view_box(full_view_box(p));
-    update_axis_label(xAxis);
-    update_axis_label(yAxis);
-    set_colorbar_levels(p.amp_min, p.amp_max);
-}
-
-void WaterfallPlot::follow_axis_lengths() {
-    x_ticker_->set_axis_length(view_rect()->width());
-    y_ticker_->set_axis_length(view_rect()->height());
-}
-
 void WaterfallPlot::update_image(const WaterfallBuffer& history) {
     // Before the copy: a copy that fails (std::bad_alloc) leaves an empty image to show.
     request_layer_repaint(image_layer_);
+    // Clock times move down with their rows.
+    if (time_axis_layer_) request_layer_repaint(time_axis_layer_);
     image_->set_data(history);
     if (hold_bar_levels_) image_->set_levels(bar_low_, bar_high_);
 }
@@ -267,16 +250,6 @@ void WaterfallPlot::keep_in_limits(QCPAxis* axis, const QCPRange& range) {
     update_axis_label(axis);
 }
 
-void WaterfallPlot::update_axis_label(QCPAxis* axis) {
-    const bool x = axis == xAxis;
-    const QCPRange r = axis->range();
-    const AxisUnits units =
-        axis_units(x ? x_text : y_text, x ? x_unit : y_unit, x ? x_fallback_unit : y_fallback_unit,
-                   x ? x_scale_ : y_scale_, r.lower, r.upper);
-    (x ? x_ticker_ : y_ticker_)->set_factor(units.factor);
-    axis->setLabel(units.label);
-}
-
 void WaterfallPlot::set_title_text(const QString& rich_text) {
     if (rich_text == title_->html()) return;
     title_->set_html(rich_text);
@@ -336,6 +309,10 @@ void WaterfallPlot::paint_pending_layers() {
         replot();
         return;
     }
+    if (time_axis_layer_ && layers.contains(time_axis_layer_) && !refresh_time_ticks()) {
+        replot();
+        return;
+    }
     // Everything that changed goes to the screen in one paint, painted at
     // once, so that the scheduler sees its cost. What the image shows is
     // settled by the paint itself.
@@ -364,10 +341,13 @@ void WaterfallPlot::paint_pending_layers() {
     if (region.isEmpty()) return;
     // One area layer outside the view: what lies under and over it is
     // composed once and reused while no other buffer changes.
+    // Only its part outside the view: inside, the view's picture covers
+    // what lies under it (the clock axis' ticks reach a few pixels in).
     const qsizetype image_buffer = mPaintBuffers.indexOf(image_layer_->paint_buffer());
-    if (areas == 1 && area_buffer >= 0 && image_buffer >= 0 && !area.intersects(view_pixels()) &&
+    const QRegion outside = area.subtracted(view_pixels());
+    if (areas == 1 && area_buffer >= 0 && image_buffer >= 0 && !outside.isEmpty() &&
         mBackgroundBrush.style() != Qt::NoBrush)
-        area_composite_.prepare(mPaintBuffers, area_buffer, image_buffer, area, surface(),
+        area_composite_.prepare(mPaintBuffers, area_buffer, image_buffer, outside, surface(),
                                 [this](QCPPainter& p, const QRect& r) { paint_background(p, r); });
     repaint(region);
 }
@@ -432,13 +412,26 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
             draws[size_t(i)] = draws_inside(i, inside);
     const AreaComposite::Surface here = surface();
     const int rows = std::max(1, int(band_lines / dpr));
+    // A band that reaches across the view's edge is cut there: its part
+    // outside can then come from the composite (the time axis' margin beside
+    // a new row), and every step below keeps to its band anyway.
+    std::vector<QRect> pieces;
     for (const QRect& band : bands_of(event->region(), rows)) {
+        if (!band.intersects(view) || view.contains(band)) {
+            pieces.push_back(band);
+            continue;
+        }
+        pieces.push_back(band & view);
+        for (const QRect& part : QRegion(band).subtracted(view)) pieces.push_back(part);
+    }
+    for (const QRect& band : pieces) {
         if (!fresh_paint_ && !band.intersects(view) &&
             area_composite_.holds(band, mPaintBuffers, here)) {
             area_composite_.paint(painter, band);
             continue;
         }
-        if (!only_view) {
+        // Inside the view the picture is opaque: nothing under it shows.
+        if (!only_view && !view.contains(band)) {
             paint_background(painter, band);
             for (qsizetype i = 0; i < image_buffer; ++i)
                 draw_buffer_part(painter, mPaintBuffers[i].data(), band);

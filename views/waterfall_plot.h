@@ -2,11 +2,17 @@
 
 #include <qcustomplot.h>
 #include <QPointer>
+#include <QTimeZone>
+
+#include <optional>
 
 #include "views/area_composite.h"
 #include "views/crop_range.h"
+#include "views/frequency_labels.h"
 #include "views/view_key.h"
 
+class AreaLayer;
+class ClockTicker;
 class ImageLayer;
 class PaintScheduler;
 class RichTitle;
@@ -18,7 +24,13 @@ struct ViewerParameters;
 // The 2D waterfall page: the history as a colour image (frequency across,
 // time down, newest row at the top), a one-line rich-text title, a colour bar
 // whose ends can be dragged, and axes in seconds and hertz with SI prefixes.
-// View x is in bins from the centre, view y in rows.
+// View x is in bins from the centre, view y in rows. On the user's choice the
+// time axis reads the rows' clock times and the frequency axis absolute
+// frequencies around a centre.
+//
+// In clock time the time axis moves with every new row: it sits on a layer of
+// its own whose repaint covers only the left margin and the ticks' reach into
+// the view, and a new layout follows only when its labels change width.
 //
 // Level rules: update_image() gives the image the levels of its data;
 // attach_colorbar(), set_colormap(), set_colorbar_levels(), configure() and
@@ -50,6 +62,21 @@ class WaterfallPlot : public QCustomPlot {
     // Whether the axes can take the box as their range (not too wide, too
     // narrow or too far out for the plot's arithmetic).
     static bool can_show(const ViewBox& box);
+    // The time axis in clock time (UTC, or the local zone) instead of
+    // seconds: the times of the rows drawn (see ClockTicker).
+    void set_clock_axis(bool on, bool local_time);
+    bool clock_axis() const { return clock_ticker_on_; }
+    bool local_time() const { return local_time_; }
+    QTimeZone time_zone() const;
+    QString time_zone_name() const;  // "UTC" or "local"
+    // The frequency axis in absolute frequency around centre_hz (0: offsets
+    // from the centre, as specified).
+    void set_centre_frequency(double centre_hz);
+    double centre_frequency() const { return centre_hz_; }
+    // The whole band's absolute frequencies, for the readouts; nothing
+    // while the axis shows offsets.
+    std::optional<AbsoluteFrequency> absolute_band() const;
+
     void set_title_text(const QString& rich_text);
     QString title_text() const;
     // lower is the low level, upper the high one, as set: crossed levels
@@ -115,6 +142,12 @@ class WaterfallPlot : public QCustomPlot {
 
     void keep_in_limits(QCPAxis* axis, const QCPRange& range);
     void update_axis_label(QCPAxis* axis);
+    void time_ticks_generated(bool any_time);
+    QRegion time_axis_region() const;
+    // New clock ticks for the rows drawn now; false when they need a new
+    // layout (labels of another width, another title).
+    bool refresh_time_ticks();
+    int widest_time_label() const;
     void apply_bar_to_image();
     void show_gradient();
     void drag_end_to(double level);
@@ -134,6 +167,18 @@ class WaterfallPlot : public QCustomPlot {
     RichTitle* title_ = nullptr;
     QSharedPointer<ScaledTicker> x_ticker_;
     QSharedPointer<ScaledTicker> y_ticker_;
+    QSharedPointer<ClockTicker> clock_ticker_;
+    AreaLayer* time_axis_layer_ = nullptr;  // while the clock axis is on
+    bool clock_ticker_on_ = false;
+    bool local_time_ = false;
+    QString y_plain_label_;      // the seconds axis' label
+    int time_label_width_ = -1;  // widest time tick label at the last layout
+    // The last labels measured by widest_time_label(), with their font and width.
+    mutable QList<QString> measured_labels_;
+    mutable QFont measured_font_;
+    mutable int measured_width_ = 0;
+    double centre_hz_ = 0;
+    double half_span_hz_ = 0;
     ImageLayer* image_layer_ = nullptr;
     QList<QPointer<QCPLayer>> pending_layers_;
     PaintScheduler* repaints_ = nullptr;
