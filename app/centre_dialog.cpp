@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "views/frequency_labels.h"
+#include "views/scales/frequency_labels.h"
 
 namespace {
 QString tr_centre(const char* text) {

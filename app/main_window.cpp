@@ -27,7 +27,7 @@
 #include "app/user_choices.h"
 #include "common/log.h"
 #include "files/spectrum_recorder.h"
-#include "views/frequency_labels.h"
+#include "views/scales/frequency_labels.h"
 
 Ui_MainWindow::Ui_MainWindow() : recorder(std::make_unique<SpectrumRecorder>()) {
     exit_process = [](int status) {

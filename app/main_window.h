@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/viewer_parameters.h"
-#include "history/redraw_cadence.h"
+#include "app/redraw_cadence.h"
 #include "history/waterfall_buffer.h"
 #include "sources/stream_client.h"
 #include "sources/test_generator.h"

@@ -4,8 +4,8 @@
 #include "app/centre_dialog.h"
 #include "app/main_window.h"
 #include "app/user_choices.h"
-#include "views/spectrum_trace.h"
-#include "views/waterfall_plot.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/waterfall/waterfall_plot.h"
 
 void Ui_MainWindow::clock_axis_toggled() {
     const bool clock = menu_clock_axis->isChecked();

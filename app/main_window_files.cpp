@@ -19,9 +19,9 @@
 #include "files/csv_waterfall.h"
 #include "files/image_metadata.h"
 #include "files/tiff_description.h"
-#include "views/spectrum_trace.h"
-#include "views/surface_view.h"
-#include "views/waterfall_plot.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/surface/surface_view.h"
+#include "views/waterfall/waterfall_plot.h"
 
 void Ui_MainWindow::save_config() {
     const auto result = save_settings(settings_path, IP_edit->text(), socket_edit->text(), *this);

@@ -21,7 +21,7 @@
 #include <initializer_list>
 
 #include "app/main_window.h"
-#include "views/waterfall_plot.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 QString tr_main(const char* text) {

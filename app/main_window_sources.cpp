@@ -9,9 +9,9 @@
 #include "common/log.h"
 #include "common/wall_clock.h"
 #include "files/spectrum_recorder.h"
-#include "views/spectrum_trace.h"
-#include "views/surface_view.h"
-#include "views/waterfall_plot.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/surface/surface_view.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 // An automatic attempt that has not connected after this long is given up

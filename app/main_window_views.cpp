@@ -8,13 +8,13 @@
 #include <QStackedWidget>
 
 #include "app/main_window.h"
-#include "views/crop_range.h"
-#include "views/cursor_readout.h"
-#include "views/level_menu.h"
-#include "views/spectrum_trace.h"
-#include "views/surface_menu.h"
-#include "views/surface_view.h"
-#include "views/waterfall_plot.h"
+#include "views/waterfall/crop_range.h"
+#include "views/waterfall/cursor_readout.h"
+#include "views/waterfall/level_menu.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/surface/surface_menu.h"
+#include "views/surface/surface_view.h"
+#include "views/waterfall/waterfall_plot.h"
 
 void Ui_MainWindow::build_plot_pages() {
     PlotView = new WaterfallPlot(stackedWidget);

@@ -4,7 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/options_window.h"
-#include "views/waterfall_plot.h"
+#include "views/waterfall/waterfall_plot.h"
 
 Program::Program(const QString& settings_path) {
 #ifdef SIGXFSZ

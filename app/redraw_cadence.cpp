@@ -1,4 +1,4 @@
-#include "history/redraw_cadence.h"
+#include "app/redraw_cadence.h"
 
 #include <cmath>
 #include <limits>

@@ -36,9 +36,9 @@
 #include "common/wall_clock.h"
 #include "sources/spectrum_decoder.h"
 #include "tools/demo_spectrum.h"
-#include "views/spectrum_trace.h"
-#include "views/surface_view.h"
-#include "views/waterfall_plot.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/surface/surface_view.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
 #include "sources/test_generator.h"
-#include "views/spectrum_trace.h"
-#include "views/waterfall_image.h"
-#include "views/waterfall_plot.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/waterfall/waterfall_image.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 // Counts the plot window's paint events, to show each iteration really repainted.

@@ -19,8 +19,8 @@
 #include "files/csv_waterfall.h"
 #include "history/waterfall_buffer.h"
 #include "program_fixture.h"
-#include "views/spectrum_trace.h"
-#include "views/waterfall_plot.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 // A zone of its own for "Local time" (+05:30, no summer time), so that local

@@ -5,9 +5,9 @@
 
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
-#include "views/cursor_readout.h"
-#include "views/move_rate_limiter.h"
-#include "views/waterfall_plot.h"
+#include "views/waterfall/cursor_readout.h"
+#include "views/paint/move_rate_limiter.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 // Every cell holds row * 10000 + column, so the readout names the cell.

@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "views/drawn_ring.h"
+#include "views/waterfall/drawn_ring.h"
 
 namespace {
 constexpr float inf = std::numeric_limits<float>::infinity();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/history_allocation.h"
-#include "history/redraw_cadence.h"
+#include "app/redraw_cadence.h"
 #include "history/waterfall_buffer.h"
 
 class TestHistory : public QObject {

@@ -15,9 +15,9 @@
 #include "app/user_choices.h"
 #include "files/spectrum_recorder.h"
 #include "program_fixture.h"
-#include "views/spectrum_trace.h"
-#include "views/surface_view.h"
-#include "views/waterfall_plot.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/surface/surface_view.h"
+#include "views/waterfall/waterfall_plot.h"
 
 class TestMainWindow : public QObject {
     Q_OBJECT

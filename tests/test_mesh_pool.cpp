@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "history/waterfall_buffer.h"
-#include "views/mesh_pool.h"
-#include "views/scene_geometry.h"
+#include "views/surface/mesh_pool.h"
+#include "views/surface/scene_geometry.h"
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

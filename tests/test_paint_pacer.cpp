@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "views/paint_pacer.h"
+#include "views/paint/paint_pacer.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "files/tiff_description.h"
 #include "program_fixture.h"
 #include "sources/spectrum_decoder.h"
-#include "views/surface_view.h"
-#include "views/waterfall_image.h"
-#include "views/waterfall_plot.h"
+#include "views/surface/surface_view.h"
+#include "views/waterfall/waterfall_image.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 struct DialogTexts {

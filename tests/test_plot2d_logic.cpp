@@ -4,11 +4,11 @@
 
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
-#include "views/axis_units.h"
-#include "views/crop_range.h"
-#include "views/pixel_soften.h"
-#include "views/rate_gate.h"
-#include "views/readout_text.h"
+#include "views/scales/axis_units.h"
+#include "views/waterfall/crop_range.h"
+#include "views/waterfall/pixel_soften.h"
+#include "views/paint/rate_gate.h"
+#include "views/waterfall/readout_text.h"
 
 namespace {
 ViewerParameters params(int period, int bins, int depth,

@@ -9,8 +9,8 @@
 
 #include "app/options_window.h"
 #include "program_fixture.h"
-#include "views/cursor_readout.h"
-#include "views/waterfall_plot.h"
+#include "views/waterfall/cursor_readout.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 void set_fields(Ui_MainWindow& ui, const QString& f1, const QString& f2, const QString& t1,

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "history/waterfall_buffer.h"
-#include "views/mesh_pool.h"
-#include "views/scene_geometry.h"
+#include "views/surface/mesh_pool.h"
+#include "views/surface/scene_geometry.h"
 
 namespace {
 

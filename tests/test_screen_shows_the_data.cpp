@@ -20,8 +20,8 @@
 #include "files/csv_waterfall.h"
 #include "history/waterfall_buffer.h"
 #include "program_fixture.h"
-#include "views/spectrum_trace.h"
-#include "views/waterfall_plot.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 // A history in four quadrants: rows 0 ... D/2-1 hold a and b (left and right

@@ -14,10 +14,10 @@
 #include "files/csv_waterfall.h"
 #include "history/waterfall_buffer.h"
 #include "program_fixture.h"
-#include "views/level_menu.h"
-#include "views/spectrum_trace.h"
-#include "views/trace_plottable.h"
-#include "views/waterfall_plot.h"
+#include "views/waterfall/level_menu.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/trace/trace_plottable.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 constexpr double no_value = std::numeric_limits<double>::quiet_NaN();

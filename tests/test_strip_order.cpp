@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "views/strip_order.h"
+#include "views/surface/strip_order.h"
 
 // The 3D surface's draw order: every cell once, cut along one diagonal
 // whatever the direction, and nearest the eye first on each side of it.

@@ -9,7 +9,7 @@
 
 #include "history/waterfall_buffer.h"
 #include "program_fixture.h"
-#include "views/surface_view.h"
+#include "views/surface/surface_view.h"
 
 // The 3D view's tick labels and titles on real frames (Mesa under Xvfb): which
 // are drawn and where, on screen and in an export.

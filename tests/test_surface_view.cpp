@@ -11,9 +11,9 @@
 
 #include "history/waterfall_buffer.h"
 #include "program_fixture.h"
-#include "views/mesh_pool.h"
-#include "views/surface_menu.h"
-#include "views/surface_view.h"
+#include "views/surface/mesh_pool.h"
+#include "views/surface/surface_menu.h"
+#include "views/surface/surface_view.h"
 
 // Renders real frames (Mesa under Xvfb) and reads the pixels back.
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/power_log_line.h"
-#include "views/clock_ticks.h"
-#include "views/frequency_labels.h"
+#include "views/scales/clock_ticks.h"
+#include "views/scales/frequency_labels.h"
 
 namespace {
 // 2026-12-15 00:00:00 UTC.

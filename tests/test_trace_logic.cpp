@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "views/peak_search.h"
-#include "views/trace_envelope.h"
-#include "views/trace_markers.h"
-#include "views/trace_statistics.h"
+#include "views/trace/peak_search.h"
+#include "views/trace/trace_envelope.h"
+#include "views/trace/trace_markers.h"
+#include "views/trace/trace_statistics.h"
 
 namespace {
 constexpr double no_value = std::numeric_limits<double>::quiet_NaN();

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "history/waterfall_buffer.h"
-#include "views/height_fit.h"
-#include "views/level_range.h"
-#include "views/scene_geometry.h"
-#include "views/tick_spacing.h"
+#include "views/surface/height_fit.h"
+#include "views/scales/level_range.h"
+#include "views/surface/scene_geometry.h"
+#include "views/scales/tick_spacing.h"
 
 namespace {
 constexpr double no_value = std::numeric_limits<double>::quiet_NaN();

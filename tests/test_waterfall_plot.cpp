@@ -7,10 +7,10 @@
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
 #include "sources/test_generator.h"
-#include "views/color_maps.h"
-#include "views/spectrum_trace.h"
-#include "views/waterfall_image.h"
-#include "views/waterfall_plot.h"
+#include "views/scales/color_maps.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/waterfall/waterfall_image.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 ViewerParameters params(int period, int bins, int depth, double offset_khz) {

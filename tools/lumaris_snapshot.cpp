@@ -21,10 +21,10 @@
 #include "app/main_window.h"
 #include "app/options_window.h"
 #include "app/program.h"
-#include "views/level_menu.h"
-#include "views/spectrum_trace.h"
-#include "views/surface_menu.h"
-#include "views/surface_view.h"
+#include "views/waterfall/level_menu.h"
+#include "views/trace/spectrum_trace.h"
+#include "views/surface/surface_menu.h"
+#include "views/surface/surface_view.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

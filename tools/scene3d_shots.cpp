@@ -8,7 +8,7 @@
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
 #include "sources/test_generator.h"
-#include "views/surface_view.h"
+#include "views/surface/surface_view.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

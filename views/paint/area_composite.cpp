@@ -1,4 +1,4 @@
-#include "views/area_composite.h"
+#include "views/paint/area_composite.h"
 
 #include <algorithm>
 

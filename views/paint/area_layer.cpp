@@ -1,4 +1,4 @@
-#include "views/area_layer.h"
+#include "views/paint/area_layer.h"
 
 AreaLayer::AreaLayer(QCustomPlot* plot, const QString& name, QCPLayoutElement* area)
     : QCPLayer(plot, name), areas_{area} {}

@@ -1,4 +1,4 @@
-#include "views/image_layer.h"
+#include "views/paint/image_layer.h"
 
 ImageLayer::ImageLayer(QCustomPlot* plot, const QString& name) : QCPLayer(plot, name) {}
 

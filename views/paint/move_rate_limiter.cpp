@@ -1,4 +1,4 @@
-#include "views/move_rate_limiter.h"
+#include "views/paint/move_rate_limiter.h"
 
 #include <algorithm>
 

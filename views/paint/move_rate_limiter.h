@@ -5,7 +5,7 @@
 #include <QPointF>
 #include <QTimer>
 
-#include "views/rate_gate.h"
+#include "views/paint/rate_gate.h"
 
 // Passes positions (of the mouse, or of any update where only the latest
 // counts) on at most rate times per second, each time the latest one; the

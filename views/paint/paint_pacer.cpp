@@ -1,4 +1,4 @@
-#include "views/paint_pacer.h"
+#include "views/paint/paint_pacer.h"
 
 #include <algorithm>
 #include <cmath>

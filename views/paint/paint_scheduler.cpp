@@ -1,4 +1,4 @@
-#include "views/paint_scheduler.h"
+#include "views/paint/paint_scheduler.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,3 +1,6 @@
+// views/paint/: what both pages share for painting. When a page repaints
+// (this scheduler and its pacer), the area layers and composites the 2D page
+// paints through, and the rate limits of mouse-driven updates.
 #pragma once
 
 #include <QElapsedTimer>
@@ -5,7 +8,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "views/paint_pacer.h"
+#include "views/paint/paint_pacer.h"
 
 // Runs a view's paint function when a PaintPacer says so: requests are merged,
 // paints follow at most at the display's rate and never more often than

@@ -1,4 +1,4 @@
-#include "views/rate_gate.h"
+#include "views/paint/rate_gate.h"
 
 bool RateGate::arrive(std::int64_t now) {
     if (!holding_ && (!passed_any_ || now - last_ >= interval_)) {

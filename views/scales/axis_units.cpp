@@ -1,4 +1,4 @@
-#include "views/axis_units.h"
+#include "views/scales/axis_units.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "views/clock_ticker.h"
+#include "views/scales/clock_ticker.h"
 
-#include "views/scaled_ticker.h"
+#include "views/scales/scaled_ticker.h"
 
 ClockTicker::ClockTicker(QSharedPointer<ScaledTicker> seconds, std::function<RowTimes()> times,
                          std::function<void(bool)> generated)

@@ -5,7 +5,7 @@
 #include <QTimeZone>
 #include <functional>
 
-#include "views/clock_ticks.h"
+#include "views/scales/clock_ticks.h"
 
 class ScaledTicker;
 

@@ -1,4 +1,4 @@
-#include "views/clock_ticks.h"
+#include "views/scales/clock_ticks.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "views/color_maps.h"
+#include "views/scales/color_maps.h"
 
 #include <qcustomplot.h>
 #include <array>
 #include <utility>
 
-#include "views/colormap_tables.h"
+#include "views/scales/colormap_tables.h"
 
 namespace {
 using Table = std::array<std::uint32_t, 256>;

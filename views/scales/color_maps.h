@@ -1,3 +1,6 @@
+// views/scales/: how values become colours and labels. The colour maps (this
+// file) and their tables, level ranges, tick spacing, axis units, and the
+// tickers that label the axes in seconds, clock time or frequency.
 #pragma once
 
 #include <QtGui/qrgb.h>

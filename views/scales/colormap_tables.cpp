@@ -1,4 +1,4 @@
-#include "views/colormap_tables.h"
+#include "views/scales/colormap_tables.h"
 
 // The published 256-step tables of these maps, as 0xRRGGBB.
 namespace colormap_tables {

@@ -1,4 +1,4 @@
-#include "views/frequency_labels.h"
+#include "views/scales/frequency_labels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "views/level_range.h"
+#include "views/scales/level_range.h"
 
 #include <algorithm>
 #include <cmath>

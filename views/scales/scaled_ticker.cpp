@@ -1,8 +1,8 @@
-#include "views/scaled_ticker.h"
+#include "views/scales/scaled_ticker.h"
 
 #include <cmath>
 
-#include "views/frequency_labels.h"
+#include "views/scales/frequency_labels.h"
 
 void ScaledTicker::set_offset(double offset) {
     offset_ = offset;

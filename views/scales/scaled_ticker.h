@@ -2,7 +2,7 @@
 
 #include <qcustomplot.h>
 
-#include "views/tick_spacing.h"
+#include "views/scales/tick_spacing.h"
 
 // Ticks for an axis whose view coordinate is not the unit shown: the shown
 // value is coordinate * factor (tick scale divided by the SI prefix), and

@@ -1,4 +1,4 @@
-#include "views/tick_spacing.h"
+#include "views/scales/tick_spacing.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "views/height_fit.h"
+#include "views/surface/height_fit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "views/level_range.h"
-#include "views/scene_geometry.h"
+#include "views/scales/level_range.h"
+#include "views/surface/scene_geometry.h"
 
 // "Fit height to data" in the 3D view: the finite range of the data is
 // stretched over the box's amplitude span amp_min ... amp_max, so the surface

@@ -1,4 +1,4 @@
-#include "views/label_atlas.h"
+#include "views/surface/label_atlas.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

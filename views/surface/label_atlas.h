@@ -4,7 +4,7 @@
 #include <QRect>
 #include <vector>
 
-#include "views/scene_geometry.h"
+#include "views/surface/scene_geometry.h"
 
 class QFont;
 

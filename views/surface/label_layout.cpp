@@ -1,4 +1,4 @@
-#include "views/label_layout.h"
+#include "views/surface/label_layout.h"
 
 #include <algorithm>
 #include <cmath>

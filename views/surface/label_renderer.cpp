@@ -1,4 +1,4 @@
-#include "views/label_renderer.h"
+#include "views/surface/label_renderer.h"
 
 #include <QOpenGLShaderProgram>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "views/label_atlas.h"
-#include "views/label_layout.h"
+#include "views/surface/label_atlas.h"
+#include "views/surface/label_layout.h"
 
 class QOpenGLShaderProgram;
 

@@ -1,4 +1,4 @@
-#include "views/mesh_pool.h"
+#include "views/surface/mesh_pool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "views/mesh_sampling.h"
+#include "views/surface/mesh_sampling.h"
 
 #include <QVector4D>
 #include <algorithm>

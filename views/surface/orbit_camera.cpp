@@ -1,4 +1,4 @@
-#include "views/orbit_camera.h"
+#include "views/surface/orbit_camera.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "views/rasteriser_priority.h"
+#include "views/surface/rasteriser_priority.h"
 
 #ifdef __linux__
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "views/scene_geometry.h"
+#include "views/surface/scene_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "views/strip_order.h"
+#include "views/surface/strip_order.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "views/surface_menu.h"
+#include "views/surface/surface_menu.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
 
-#include "views/surface_view.h"
+#include "views/surface/surface_view.h"
 
 SurfaceMenu::SurfaceMenu(SurfaceView* view, const WaterfallBuffer* history, QObject* parent)
     : QObject(parent), view_(view), history_(history) {

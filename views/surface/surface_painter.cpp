@@ -1,4 +1,4 @@
-#include "views/surface_painter.h"
+#include "views/surface/surface_painter.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -9,7 +9,7 @@
 #include <new>
 
 #include "history/waterfall_buffer.h"
-#include "views/rasteriser_priority.h"
+#include "views/surface/rasteriser_priority.h"
 
 SurfacePainter::SurfacePainter(QWindow* window, QOffscreenSurface* offscreen)
     : window_(window), offscreen_(offscreen), context_(std::make_unique<QOpenGLContext>()) {

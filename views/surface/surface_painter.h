@@ -3,10 +3,10 @@
 #include <QImage>
 #include <memory>
 
-#include "views/label_renderer.h"
-#include "views/mesh_pool.h"
-#include "views/surface_renderer.h"
-#include "views/surface_state.h"
+#include "views/surface/label_renderer.h"
+#include "views/surface/mesh_pool.h"
+#include "views/surface/surface_renderer.h"
+#include "views/surface/surface_state.h"
 
 class QOffscreenSurface;
 class QOpenGLContext;

@@ -1,4 +1,4 @@
-#include "views/surface_renderer.h"
+#include "views/surface/surface_renderer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "views/height_fit.h"
-#include "views/scene_geometry.h"
-#include "views/strip_order.h"
+#include "views/surface/height_fit.h"
+#include "views/surface/scene_geometry.h"
+#include "views/surface/strip_order.h"
 
 class QOpenGLShaderProgram;
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "history/waterfall_buffer.h"
-#include "views/height_fit.h"
-#include "views/label_atlas.h"
-#include "views/label_layout.h"
-#include "views/mesh_sampling.h"
-#include "views/scene_geometry.h"
+#include "views/surface/height_fit.h"
+#include "views/surface/label_atlas.h"
+#include "views/surface/label_layout.h"
+#include "views/surface/mesh_sampling.h"
+#include "views/surface/scene_geometry.h"
 
 // What one frame of the 3D view needs besides the heights.
 struct SurfaceFrame {

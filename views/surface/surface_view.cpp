@@ -1,4 +1,4 @@
-#include "views/surface_view.h"
+#include "views/surface/surface_view.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,10 +13,10 @@
 #include <limits>
 
 #include "history/waterfall_buffer.h"
-#include "views/level_range.h"
-#include "views/paint_scheduler.h"
-#include "views/surface_painter.h"
-#include "views/surface_window.h"
+#include "views/scales/level_range.h"
+#include "views/paint/paint_scheduler.h"
+#include "views/surface/surface_painter.h"
+#include "views/surface/surface_window.h"
 
 namespace {
 QSurfaceFormat surface_format() {

@@ -1,3 +1,6 @@
+// views/surface/: the 3D page. This view and its native window, the painter
+// and OpenGL renderer, the mesh and how it samples the history, the camera,
+// the labels and the fits of the box to the data.
 #pragma once
 
 #include <QFont>
@@ -8,12 +11,12 @@
 #include <vector>
 
 #include "common/viewer_parameters.h"
-#include "views/height_fit.h"
-#include "views/label_layout.h"
-#include "views/mesh_sampling.h"
-#include "views/orbit_camera.h"
-#include "views/scene_geometry.h"
-#include "views/surface_state.h"
+#include "views/surface/height_fit.h"
+#include "views/surface/label_layout.h"
+#include "views/surface/mesh_sampling.h"
+#include "views/surface/orbit_camera.h"
+#include "views/surface/scene_geometry.h"
+#include "views/surface/surface_state.h"
 
 class PaintScheduler;
 class QOffscreenSurface;

@@ -1,4 +1,4 @@
-#include "views/surface_window.h"
+#include "views/surface/surface_window.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

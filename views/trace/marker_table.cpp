@@ -1,4 +1,4 @@
-#include "views/marker_table.h"
+#include "views/trace/marker_table.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "views/peak_search.h"
+#include "views/trace/peak_search.h"
 
 #include <algorithm>
 #include <cstdlib>

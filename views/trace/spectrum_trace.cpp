@@ -1,4 +1,4 @@
-#include "views/spectrum_trace.h"
+#include "views/trace/spectrum_trace.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -8,12 +8,12 @@
 
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
-#include "views/area_layer.h"
-#include "views/marker_table.h"
-#include "views/move_rate_limiter.h"
-#include "views/peak_search.h"
-#include "views/scaled_ticker.h"
-#include "views/waterfall_plot.h"
+#include "views/paint/area_layer.h"
+#include "views/trace/marker_table.h"
+#include "views/paint/move_rate_limiter.h"
+#include "views/trace/peak_search.h"
+#include "views/scales/scaled_ticker.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 // How close a click must come to snap onto a peak or grab a marker.

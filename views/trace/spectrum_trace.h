@@ -1,3 +1,6 @@
+// views/trace/: the spectrum trace under the 2D page. This panel, its
+// plottable, envelope and holds, statistics, peak search, and the markers with
+// their table.
 #pragma once
 
 #include <QObject>
@@ -6,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "views/trace_markers.h"
-#include "views/trace_plottable.h"
-#include "views/trace_statistics.h"
+#include "views/trace/trace_markers.h"
+#include "views/trace/trace_plottable.h"
+#include "views/trace/trace_statistics.h"
 
 class AreaLayer;
 class QAction;

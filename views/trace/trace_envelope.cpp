@@ -1,4 +1,4 @@
-#include "views/trace_envelope.h"
+#include "views/trace/trace_envelope.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "views/trace_markers.h"
+#include "views/trace/trace_markers.h"
 
 #include <cmath>
 
-#include "views/readout_text.h"
+#include "views/waterfall/readout_text.h"
 
 std::optional<int> TraceMarkers::add(int bin) {
     for (int s = 0; s < max_markers; ++s)

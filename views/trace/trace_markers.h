@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "views/frequency_labels.h"
+#include "views/scales/frequency_labels.h"
 
 // Up to four markers on the spectrum trace, each standing on a bin. A new
 // marker takes the lowest free number, so removing marker 2 leaves 1, 3 and

@@ -1,4 +1,4 @@
-#include "views/trace_plottable.h"
+#include "views/trace/trace_plottable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "views/level_range.h"
-#include "views/trace_envelope.h"
+#include "views/scales/level_range.h"
+#include "views/trace/trace_envelope.h"
 
 // The spectrum trace's drawing: up to four traces of levels over the bins,
 // each from its min/max envelope per pixel column (so it costs O(width) to

@@ -1,4 +1,4 @@
-#include "views/trace_statistics.h"
+#include "views/trace/trace_statistics.h"
 
 #include <algorithm>
 #include <cmath>

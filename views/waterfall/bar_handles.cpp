@@ -1,4 +1,4 @@
-#include "views/bar_handles.h"
+#include "views/waterfall/bar_handles.h"
 
 BarHandles::BarHandles(QCustomPlot* plot, QCPColorScale* bar) : QCPLayerable(plot), bar_(bar) {}
 

@@ -1,4 +1,4 @@
-#include "views/crop_range.h"
+#include "views/waterfall/crop_range.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "views/cursor_readout.h"
+#include "views/waterfall/cursor_readout.h"
 
-#include "views/move_rate_limiter.h"
-#include "views/readout_text.h"
-#include "views/waterfall_image.h"
-#include "views/waterfall_plot.h"
+#include "views/paint/move_rate_limiter.h"
+#include "views/waterfall/readout_text.h"
+#include "views/waterfall/waterfall_image.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 constexpr int moves_per_second = 60;

@@ -1,4 +1,4 @@
-#include "views/drawn_ring.h"
+#include "views/waterfall/drawn_ring.h"
 
 #include <algorithm>
 #include <cmath>

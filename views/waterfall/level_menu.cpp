@@ -1,12 +1,12 @@
-#include "views/level_menu.h"
+#include "views/waterfall/level_menu.h"
 
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
 
-#include "views/level_range.h"
-#include "views/waterfall_plot.h"
+#include "views/scales/level_range.h"
+#include "views/waterfall/waterfall_plot.h"
 
 LevelMenu::LevelMenu(WaterfallPlot* plot, const WaterfallBuffer* history, QObject* parent)
     : QObject(parent), plot_(plot), history_(history) {

@@ -1,4 +1,4 @@
-#include "views/pixel_soften.h"
+#include "views/waterfall/pixel_soften.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "views/readout_text.h"
+#include "views/waterfall/readout_text.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
-#include "views/clock_ticks.h"
-#include "views/frequency_labels.h"
+#include "views/scales/clock_ticks.h"
+#include "views/scales/frequency_labels.h"
 
 // printf's "%0.2f", except that NaN always reads "nan".
 QString two_decimals(double v);

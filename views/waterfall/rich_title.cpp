@@ -1,4 +1,4 @@
-#include "views/rich_title.h"
+#include "views/waterfall/rich_title.h"
 
 #include <QAbstractTextDocumentLayout>
 

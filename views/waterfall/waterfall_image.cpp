@@ -1,4 +1,4 @@
-#include "views/waterfall_image.h"
+#include "views/waterfall/waterfall_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include "common/history_allocation.h"
 #include "history/waterfall_buffer.h"
-#include "views/color_maps.h"
-#include "views/pixel_soften.h"
+#include "views/scales/color_maps.h"
+#include "views/waterfall/pixel_soften.h"
 
 WaterfallImage::WaterfallImage(QCPAxis* key_axis, QCPAxis* value_axis)
     : QCPAbstractPlottable(key_axis, value_axis) {

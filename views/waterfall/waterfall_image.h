@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "history/ring_follower.h"
-#include "views/clock_ticks.h"
-#include "views/drawn_ring.h"
-#include "views/view_key.h"
+#include "views/scales/clock_ticks.h"
+#include "views/waterfall/drawn_ring.h"
+#include "views/waterfall/view_key.h"
 
 class WaterfallBuffer;
 

@@ -1,4 +1,4 @@
-#include "views/waterfall_plot.h"
+#include "views/waterfall/waterfall_plot.h"
 
 #include <QSet>
 #include <algorithm>
@@ -7,16 +7,16 @@
 
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
-#include "views/area_composite.h"
-#include "views/area_layer.h"
-#include "views/bar_handles.h"
-#include "views/clock_ticker.h"
-#include "views/color_maps.h"
-#include "views/image_layer.h"
-#include "views/paint_scheduler.h"
-#include "views/rich_title.h"
-#include "views/scaled_ticker.h"
-#include "views/waterfall_image.h"
+#include "views/paint/area_composite.h"
+#include "views/paint/area_layer.h"
+#include "views/waterfall/bar_handles.h"
+#include "views/scales/clock_ticker.h"
+#include "views/scales/color_maps.h"
+#include "views/paint/image_layer.h"
+#include "views/paint/paint_scheduler.h"
+#include "views/waterfall/rich_title.h"
+#include "views/scales/scaled_ticker.h"
+#include "views/waterfall/waterfall_image.h"
 
 namespace {
 const QColor dark_background(0, 0, 0);

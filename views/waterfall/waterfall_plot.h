@@ -1,3 +1,6 @@
+// views/waterfall/: the 2D page. The plot (this class: axes, colour bar,
+// layers, view limits), its picture of the history (waterfall_image, drawn_ring),
+// the colour bar's handles and level menu, crop, cursor readout and title.
 #pragma once
 
 #include <qcustomplot.h>
@@ -6,10 +9,10 @@
 
 #include <optional>
 
-#include "views/area_composite.h"
-#include "views/crop_range.h"
-#include "views/frequency_labels.h"
-#include "views/view_key.h"
+#include "views/paint/area_composite.h"
+#include "views/waterfall/crop_range.h"
+#include "views/scales/frequency_labels.h"
+#include "views/waterfall/view_key.h"
 
 class AreaLayer;
 class ClockTicker;

@@ -3,12 +3,12 @@
 #include <QFontMetrics>
 
 #include "common/viewer_parameters.h"
-#include "views/area_layer.h"
-#include "views/axis_units.h"
-#include "views/clock_ticker.h"
-#include "views/scaled_ticker.h"
-#include "views/waterfall_image.h"
-#include "views/waterfall_plot.h"
+#include "views/paint/area_layer.h"
+#include "views/scales/axis_units.h"
+#include "views/scales/clock_ticker.h"
+#include "views/scales/scaled_ticker.h"
+#include "views/waterfall/waterfall_image.h"
+#include "views/waterfall/waterfall_plot.h"
 
 namespace {
 const QString x_text = QStringLiteral("Frequency Offset");
