@@ -279,7 +279,6 @@ void Ui_MainWindow::view_memory_short() {
 }
 
 void Ui_MainWindow::set_connect_status(ConnectStatus status, const QString& reason) {
-    connect_status = status;
     // In the order of ConnectStatus.
     static const char* const texts[] = {"Disconnected", "Connecting", "Connected", "Socket Error"};
     connect_label->setText(QCoreApplication::translate("MainWindow", texts[int(status)]));

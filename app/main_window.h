@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/viewer_parameters.h"
 #include "app/redraw_cadence.h"
+#include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
 #include "sources/stream_client.h"
 #include "sources/test_generator.h"
@@ -34,6 +34,7 @@ class QStatusBar;
 class QWidget;
 
 class CentreDialog;
+class PageView;
 class CursorReadout;
 class LevelMenu;
 class SpectrumRecorder;
@@ -159,7 +160,9 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     QTimer timer_test;
     QMessageBox* msg = nullptr;
     enum class ConnectStatus { Disconnected, Connecting, Connected, SocketError };
-    ConnectStatus connect_status = ConnectStatus::Disconnected;
+    // The page picked with the 2D/3D buttons; pages_ holds them in this order.
+    enum class Page { Waterfall, Surface };
+    Page page = Page::Waterfall;
     // The centre frequency in Hz, 0 when none is known: the recording and
     // the 2D views then give frequencies as offsets from the centre.
     double centre_frequency_hz = 0;
@@ -264,6 +267,10 @@ class Ui_MainWindow : public QObject, public ViewerParameters, public RedrawCade
     void reconnect_timeout();
     QString server_text() const;
 
+    PageView& shown_page() const { return *pages_[int(page)]; }
+    PageView& hidden_page() const { return *pages_[1 - int(page)]; }
+
+    std::vector<PageView*> pages_;  // in the order of Page
     std::vector<double> row_;
     TestGenerator generator_;
     // The server of the last Connect, tried again by automatic reconnection.

@@ -19,8 +19,8 @@
 #include "files/csv_waterfall.h"
 #include "files/image_metadata.h"
 #include "files/tiff_description.h"
-#include "views/trace/spectrum_trace.h"
 #include "views/surface/surface_view.h"
+#include "views/trace/spectrum_trace.h"
 #include "views/waterfall/waterfall_plot.h"
 
 void Ui_MainWindow::save_config() {
@@ -85,8 +85,7 @@ void Ui_MainWindow::apply_parameters(const ViewerParameters& values, WaterfallBu
     // An open connection reads frames of the new length from the next tick on.
     spec_client.set_bins(waterfall_fbins);
     build_scene_3d();
-    if (loaded && dimension_radio2->isChecked())
-        feed_view([this] { PlotView->update_image(waterfall); });
+    if (loaded && page == Page::Waterfall) feed_view([this] { PlotView->update_image(waterfall); });
     trace->history_replaced(loaded || reshaped);
 }
 
@@ -160,11 +159,7 @@ void Ui_MainWindow::save_as() {
                  QStringLiteral("Could not save the history to %1: %2").arg(path, error));
         return;
     }
-    QImage image;
-    if (dimension_radio2->isChecked())
-        image = PlotView->render_to_image();
-    else if (dimension_radio3->isChecked())
-        image = threeDWidget->capture_frame();
+    const QImage image = shown_page().page_image();
     if (!save_image(image, image_texts(*this, waterfall, centre_frequency_hz), path, &error))
         warn(QStringLiteral("Save File"),
              QStringLiteral("Could not write the image to %1: %2").arg(path, error));

@@ -9,8 +9,8 @@
 #include "common/log.h"
 #include "common/wall_clock.h"
 #include "files/spectrum_recorder.h"
-#include "views/trace/spectrum_trace.h"
 #include "views/surface/surface_view.h"
+#include "views/trace/spectrum_trace.h"
 #include "views/waterfall/waterfall_plot.h"
 
 namespace {
@@ -115,16 +115,13 @@ void Ui_MainWindow::push_and_redraw(const std::vector<double>& row, bool from_te
     if (!row_pushed()) return;
     redraw();
     // The test source puts the colour bar's map and levels back on the image.
-    if (from_test && dimension_radio2->isChecked()) PlotView->attach_colorbar();
+    if (from_test && page == Page::Waterfall) PlotView->attach_colorbar();
 }
 
 void Ui_MainWindow::redraw() {
-    if (dimension_radio2->isChecked()) {
-        feed_view([this] { PlotView->update_image(waterfall); });
-        trace->redraw();
-    } else if (dimension_radio3->isChecked()) {
-        feed_view([this] { threeDWidget->update_surface(waterfall); });
-    }
+    feed_view([this] { shown_page().show_history(waterfall); });
+    // The trace sits under the 2D page.
+    if (page == Page::Waterfall) trace->redraw();
 }
 
 void Ui_MainWindow::row_number_set() {

@@ -8,12 +8,12 @@
 #include <QStackedWidget>
 
 #include "app/main_window.h"
+#include "views/surface/surface_menu.h"
+#include "views/surface/surface_view.h"
+#include "views/trace/spectrum_trace.h"
 #include "views/waterfall/crop_range.h"
 #include "views/waterfall/cursor_readout.h"
 #include "views/waterfall/level_menu.h"
-#include "views/trace/spectrum_trace.h"
-#include "views/surface/surface_menu.h"
-#include "views/surface/surface_view.h"
 #include "views/waterfall/waterfall_plot.h"
 
 void Ui_MainWindow::build_plot_pages() {
@@ -37,6 +37,7 @@ void Ui_MainWindow::build_plot_pages() {
         threeDWidget, &SurfaceView::heights_refused, threeDWidget, [this] { view_memory_short(); },
         Qt::QueuedConnection);
     build_scene_3d();
+    pages_ = {PlotView, threeDWidget};
     stackedWidget->setCurrentIndex(0);
 }
 
@@ -50,7 +51,7 @@ void Ui_MainWindow::build_scene_3d() {
     // Only the page on show holds data of the history: while the 2D page is
     // shown the surface gets its heights when "3D" is picked.
     static const WaterfallBuffer none;
-    const WaterfallBuffer& heights = dimension_radio3->isChecked() ? waterfall : none;
+    const WaterfallBuffer& heights = page == Page::Surface ? waterfall : none;
     feed_view([this, &heights] { threeDWidget->build_scene(*this, heights); });
 }
 
@@ -110,16 +111,17 @@ void Ui_MainWindow::dimension_toggle() {
     QWidget* const two_d_controls[] = {cursor_box,  interpolation_box, f1_edit,
                                        f2_edit,     t1_edit,           t2_edit,
                                        crop_button, reset_button,      colormap_box};
+    // The one place the buttons are read: while the buttons change over,
+    // neither may be checked for a moment.
+    if (dimension_radio2->isChecked())
+        page = Page::Waterfall;
+    else if (dimension_radio3->isChecked())
+        page = Page::Surface;
+    else
+        return;
     // The page left lets go of its data of the history; the page shown takes it.
-    const bool two_d = dimension_radio2->isChecked();
-    if (!two_d && !dimension_radio3->isChecked()) return;
-    if (two_d) {
-        stackedWidget->setCurrentWidget(PlotView);
-        threeDWidget->update_surface(WaterfallBuffer());
-    } else {
-        stackedWidget->setCurrentWidget(threeDWidget);
-        PlotView->update_image(WaterfallBuffer());
-    }
+    stackedWidget->setCurrentWidget(shown_page().page_widget());
+    hidden_page().show_history(WaterfallBuffer());
     redraw();
-    for (QWidget* w : two_d_controls) w->setEnabled(two_d);
+    for (QWidget* w : two_d_controls) w->setEnabled(page == Page::Waterfall);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/viewer_parameters.h"
+#include "views/page_view.h"
 #include "views/surface/height_fit.h"
 #include "views/surface/label_layout.h"
 #include "views/surface/mesh_sampling.h"
@@ -35,11 +37,16 @@ class WaterfallBuffer;
 // OpenGL. The GL context is made only when the view is first shown or
 // captured. The scene calls below only store data; frames follow when the
 // paint pacing allows (PaintScheduler), merged, never queued.
-class SurfaceView : public QWidget {
+class SurfaceView : public QWidget, public PageView {
     Q_OBJECT
   public:
     explicit SurfaceView(QWidget* parent = nullptr);
     ~SurfaceView() override;
+
+    // The page: update_surface() and capture_frame().
+    QWidget* page_widget() override { return this; }
+    void show_history(const WaterfallBuffer& history) override { update_surface(history); }
+    QImage page_image() override { return capture_frame(); }
 
     // From the start-up amplitude limits; the controller calls it once.
     void set_colour_coefficients(double amp_min, double amp_max);

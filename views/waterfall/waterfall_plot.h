@@ -4,11 +4,13 @@
 #pragma once
 
 #include <qcustomplot.h>
+#include <QImage>
 #include <QPointer>
 #include <QTimeZone>
 
 #include <optional>
 
+#include "views/page_view.h"
 #include "views/paint/area_composite.h"
 #include "views/waterfall/crop_range.h"
 #include "views/scales/frequency_labels.h"
@@ -45,11 +47,16 @@ struct ViewerParameters;
 // PaintScheduler (at most at the display's rate, never more often than the
 // paint's own cost allows), so rows arriving faster than the screen shows
 // them cost no paint each; nobody needs to call replot().
-class WaterfallPlot : public QCustomPlot {
+class WaterfallPlot : public QCustomPlot, public PageView {
     Q_OBJECT
   public:
     explicit WaterfallPlot(QWidget* parent = nullptr);
     ~WaterfallPlot() override;
+
+    // The page: update_image() and render_to_image().
+    QWidget* page_widget() override { return this; }
+    void show_history(const WaterfallBuffer& history) override { update_image(history); }
+    QImage page_image() override { return render_to_image(); }
 
     void setup_page(const ViewerParameters& p, const QString& colormap_name);
     void clear_items();
