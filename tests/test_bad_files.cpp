@@ -24,6 +24,7 @@
 #include "app/options_window.h"
 #include "program_fixture.h"
 #include "support/memory_use.h"
+#include "support/test_files.h"
 
 namespace {
 bool is_root() {
@@ -34,17 +35,6 @@ QByteArray random_bytes(int size) {
     QByteArray bytes(size, Qt::Uninitialized);
     for (char& b : bytes) b = char(QRandomGenerator::global()->bounded(256));
     return bytes;
-}
-
-void put_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray file_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 QByteArray csv_header(int n, int d) {

@@ -5,15 +5,11 @@
 #include <vector>
 
 #include "files/csv_waterfall.h"
+#include "support/test_files.h"
 
 namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-QByteArray file_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Flattened logical history, newest row first.
 QList<double> cells(const WaterfallBuffer& h) {
@@ -70,7 +66,7 @@ class TestCsvWaterfall : public QObject {
         QString error;
         QVERIFY2(write_csv(path, p, WaterfallBuffer(p.waterfall_depth, p.waterfall_fbins), &error),
                  qPrintable(error));
-        const QByteArray bytes = file_bytes(path);
+        const QByteArray bytes = file_bytes_or_empty(path);
         QVERIFY(bytes.endsWith('\n'));
         const QList<QByteArray> lines = bytes.chopped(1).split('\n');
         QCOMPARE(lines.size(), 601);
@@ -96,7 +92,7 @@ class TestCsvWaterfall : public QObject {
         h.push_row(std::vector<double>{1.5, kNaN, -kInf, 0.1 + 0.2});
         const QString path = dir_.filePath(QStringLiteral("small.csv"));
         QVERIFY(write_csv(path, p, h, nullptr));
-        QCOMPARE(file_bytes(path),
+        QCOMPARE(file_bytes_or_empty(path),
                  QByteArray("Spectrum length,4,Spectrum depth,3,Sampling period,7,"
                             "Amplitude minimum,0,Amplitude maximum,25.0,Frequency offset,9600\n"
                             "1.5,nan,-inf,0.30000000000000004\n"
@@ -306,9 +302,9 @@ class TestCsvWaterfall : public QObject {
         QCOMPARE(ok, saved);
         QCOMPARE(error.isEmpty(), saved);
         if (saved) {
-            QVERIFY(file_bytes(path).endsWith("\n1.5,2.5\n"));
+            QVERIFY(file_bytes_or_empty(path).endsWith("\n1.5,2.5\n"));
         } else if (file_exists) {
-            QCOMPARE(file_bytes(path), QByteArray("old contents\n"));
+            QCOMPARE(file_bytes_or_empty(path), QByteArray("old contents\n"));
         }
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QDir(folder).removeRecursively();

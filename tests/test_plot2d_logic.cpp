@@ -9,19 +9,9 @@
 #include "views/waterfall/pixel_soften.h"
 #include "views/paint/rate_gate.h"
 #include "views/waterfall/readout_text.h"
+#include "support/view_params.h"
 
 namespace {
-ViewerParameters params(int period, int bins, int depth,
-                        RealParameter offset = RealParameter(9600)) {
-    ViewerParameters p;
-    p.sampling_period = period;
-    p.waterfall_fbins = bins;
-    p.waterfall_depth = depth;
-    p.freq_offset = offset;
-    p.update_freq_scale();
-    return p;
-}
-
 QString expected_readout(const QString& f, const QString& t, const QString& a,
                          const QString& f_unit = QStringLiteral(" kHz")) {
     return QStringLiteral(
@@ -123,7 +113,7 @@ class TestPlot2dLogic : public QObject {
         QFETCH(bool, accepted);
         QFETCH(QList<double>, box);
         const auto got =
-            crop_view_box(fields[0], fields[1], fields[2], fields[3], params(period, 1024, 600));
+            crop_view_box(fields[0], fields[1], fields[2], fields[3], plot_params(period, 1024, 600));
         QCOMPARE(got.has_value(), accepted);
         if (!got) return;
         QCOMPARE(got->x0, box[0]);
@@ -161,9 +151,9 @@ class TestPlot2dLogic : public QObject {
         QFETCH(QStringList, texts);
         const RealParameter offset =
             offset_from_text ? RealParameter::from_text(9600) : RealParameter(9600);
-        const CropTexts t = reset_crop_texts(params(period, 1024, depth, offset));
+        const CropTexts t = reset_crop_texts(plot_params(period, 1024, depth, offset));
         QCOMPARE((QStringList{t.f1, t.f2, t.t1, t.t2}), texts);
-        const ViewBox full = full_view_box(params(period, 1024, depth));
+        const ViewBox full = full_view_box(plot_params(period, 1024, depth));
         QCOMPARE(full.x0, -512.0);
         QCOMPARE(full.x1, 512.0);
         QCOMPARE(full.y0, 0.0);
@@ -218,7 +208,7 @@ class TestPlot2dLogic : public QObject {
         QFETCH(double, centre);
         QFETCH(int, clock);
         QFETCH(QString, text);
-        const ViewerParameters p = params(1000, 1024, 600);
+        const ViewerParameters p = plot_params(1000, 1024, 600);
         WaterfallBuffer h(600, 1024);
         std::vector<double> row(1024, NAN);
         row[512] = -std::nan("");  // sign bit set: printf would write "-nan"
@@ -248,7 +238,7 @@ class TestPlot2dLogic : public QObject {
 
     void readout_of_a_smaller_history_reads_nan() {
         // Right after new parameters the old history may still be the smaller one.
-        const auto got = readout_text(300, 500, params(1000, 1024, 600), WaterfallBuffer(10, 16));
+        const auto got = readout_text(300, 500, plot_params(1000, 1024, 600), WaterfallBuffer(10, 16));
         QVERIFY(got.has_value());
         QVERIFY(got->contains("A = nan dB"));
     }

@@ -18,13 +18,9 @@
 #include "common/wall_clock.h"
 #include "files/spectrum_recorder.h"
 #include "program_fixture.h"
+#include "support/test_files.h"
 
 namespace {
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The cells of one log line.
 QList<QByteArray> cells_of(const QByteArray& line) {
     return line.split(',');
@@ -167,7 +163,7 @@ class TestRecording : public QObject {
             QVERIFY(!ui.recorder->recording());
             QVERIFY(!ui.recording_label->isVisible());
             QCOMPARE(ui.menu_record->text(), QStringLiteral("Record\u2026"));
-            const QByteArray bytes = read_file(path);
+            const QByteArray bytes = file_bytes_or_empty(path);
             QVERIFY(bytes.size() > 0 && bytes.size() <= qsizetype(limit));
             QVERIFY(bytes.endsWith('\n'));
             const auto lines = bytes.trimmed().split('\n');
@@ -186,10 +182,10 @@ class TestRecording : public QObject {
         start_recording(f, path);
         ui.recorder->hold_writer_for_test(true);  // a slow disk
         for (int i = 0; i < 12; ++i) ui.test();
-        QCOMPARE(read_file(path).size(), 0);
+        QCOMPARE(file_bytes_or_empty(path).size(), 0);
         QTest::mouseClick(ui.exit_button, Qt::LeftButton);
         QCOMPARE(f.exit_status, 0);
-        const auto lines = read_file(path).trimmed().split('\n');
+        const auto lines = file_bytes_or_empty(path).trimmed().split('\n');
         QCOMPARE(int(lines.size()), 12);
         for (int i = 0; i < 12; ++i) expect_row(lines[i], ui, 11 - i);
     }
@@ -228,7 +224,7 @@ class TestRecording : public QObject {
         // Whole lines only, as a reader takes them (and as the next recording
         // to this file does): a kill in the middle of the system's copy of a
         // line may leave it cut, which stands for the last moment lost.
-        QByteArray bytes = read_file(path);
+        QByteArray bytes = file_bytes_or_empty(path);
         bytes.truncate(bytes.lastIndexOf('\n') + 1);
         const auto lines = bytes.trimmed().split('\n');
         int in_file = 0;

@@ -8,19 +8,9 @@
 
 #include "common/power_log_line.h"
 #include "files/spectrum_recorder.h"
+#include "support/test_files.h"
 
 namespace {
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 QByteArray line_for(std::int64_t time_ms, const std::vector<double>& levels,
                     const LogFrequencies& where) {
     std::string s;
@@ -63,14 +53,14 @@ class TestSpectrumRecorder : public QObject {
         QFETCH(QByteArray, kept);
         QTemporaryDir dir;
         const QString path = dir.filePath("log.csv");
-        if (exists) write_file(path, before);
+        if (exists) put_file(path, before);
         SpectrumRecorder rec;
         QString error;
         QCOMPARE(rec.start(path, &error), accepted);
         if (!accepted) {
             QVERIFY(error.contains("not a spectrum log"));
             QVERIFY(!rec.recording());
-            QCOMPARE(read_file(path), before);  // untouched
+            QCOMPARE(file_bytes(path), before);  // untouched
             return;
         }
         QVERIFY(error.isEmpty());
@@ -79,7 +69,7 @@ class TestSpectrumRecorder : public QObject {
         rec.add_row(1797357363999, row, where);
         rec.stop();
         QVERIFY(!rec.failed());
-        QCOMPARE(read_file(path), kept + line_for(1797357363999, row, where));
+        QCOMPARE(file_bytes(path), kept + line_for(1797357363999, row, where));
     }
 
     void not_a_file_refused() {
@@ -111,7 +101,7 @@ class TestSpectrumRecorder : public QObject {
         QVERIFY(rec.failure().contains("does not keep up"));
         rec.add_row(999999, row, wide);  // refused after the failure
         rec.stop();
-        const QByteArray bytes = read_file(path);
+        const QByteArray bytes = file_bytes(path);
         const auto lines = bytes.split('\n');
         QVERIFY(bytes.endsWith('\n'));
         const int written = int(lines.size()) - 1;
@@ -130,13 +120,13 @@ class TestSpectrumRecorder : public QObject {
         const std::vector<double> row{1, 2, 3, 4};
         for (int i = 0; i < 50; ++i) rec.add_row(i * 1000, row, where);
         rec.stop();  // releases the held writer and waits for it
-        QCOMPARE(read_file(dir.filePath("a.csv")).count('\n'), 50);
+        QCOMPARE(file_bytes(dir.filePath("a.csv")).count('\n'), 50);
         QVERIFY(rec.start(dir.filePath("b.csv"), &error));
         rec.add_row(0, row, where);
         rec.stop();
-        QCOMPARE(read_file(dir.filePath("b.csv")), line_for(0, row, where));
+        QCOMPARE(file_bytes(dir.filePath("b.csv")), line_for(0, row, where));
         rec.add_row(0, row, where);  // not recording: nothing happens
-        QCOMPARE(read_file(dir.filePath("b.csv")).count('\n'), 1);
+        QCOMPARE(file_bytes(dir.filePath("b.csv")).count('\n'), 1);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "history/waterfall_buffer.h"
 #include "program_fixture.h"
 #include "views/surface/surface_view.h"
+#include "support/view_params.h"
 
 // The 3D view's tick labels and titles on real frames (Mesa under Xvfb): which
 // are drawn and where, on screen and in an export.
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-ViewerParameters params(int depth, int bins, double amp_min = 0, double amp_max = 25) {
-    ViewerParameters p;
-    p.waterfall_depth = depth;
-    p.waterfall_fbins = bins;
-    p.amp_min = amp_min;
-    p.amp_max = amp_max;
-    return p;
-}
 
 }  // namespace
 
@@ -65,7 +57,7 @@ class TestSurfaceLabels : public QObject {
         QFETCH(double, elevation);
         QFETCH(bool, all_drawn);
         const WaterfallBuffer shown(600, 1024);  // read while the view shows it
-        view->build_scene(params(600, 1024, 0, amp_max), shown);
+        view->build_scene(surface_params(600, 1024, 0, amp_max), shown);
         if (!std::isnan(azimuth)) view->camera().set_angles(float(azimuth), float(elevation));
         view->capture_frame();
         const auto& labels = view->labels();

@@ -14,21 +14,13 @@
 #include "views/surface/mesh_pool.h"
 #include "views/surface/surface_menu.h"
 #include "views/surface/surface_view.h"
+#include "support/view_params.h"
 
 // Renders real frames (Mesa under Xvfb) and reads the pixels back.
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-ViewerParameters params(int depth, int bins, double amp_min = 0, double amp_max = 25) {
-    ViewerParameters p;
-    p.waterfall_depth = depth;
-    p.waterfall_fbins = bins;
-    p.amp_min = amp_min;
-    p.amp_max = amp_max;
-    return p;
-}
 
 void fill(WaterfallBuffer& h, int rows, double level) {
     const std::vector<double> row(size_t(h.bins()), level);
@@ -106,7 +98,7 @@ class TestSurfaceView : public QObject {
         QVERIFY(view->max_texture_size() > 0);
         if (depth < 0) depth = view->max_texture_size() + 8;
         if (bins < 0) bins = view->max_texture_size() + 8;
-        const auto p = params(depth, bins, amp_min, amp_max);
+        const auto p = surface_params(depth, bins, amp_min, amp_max);
         WaterfallBuffer h(depth, bins);
         fill(h, depth, level);
         view->set_colour_coefficients(amp_min, amp_max);
@@ -135,7 +127,7 @@ class TestSurfaceView : public QObject {
         const int depth = 120;
         WaterfallBuffer h(depth, bins);
         fill(h, depth, 12.5);
-        view->build_scene(params(depth, bins), h);
+        view->build_scene(surface_params(depth, bins), h);
         look_down(*view, depth, 300);
         const QImage frame = view->capture_frame();
         const auto surface = height_colour(view->colour_coefficients(), 12.5);
@@ -150,7 +142,7 @@ class TestSurfaceView : public QObject {
         const int depth = 120;
         WaterfallBuffer h(depth, 64);
         fill(h, 50, 12.5);  // rows 0 ... 49 hold data, 50 ... 119 are empty
-        view->build_scene(params(depth, 64), h);
+        view->build_scene(surface_params(depth, 64), h);
         look_down(*view, depth);
         const QImage frame = view->capture_frame();
         const auto surface = height_colour(view->colour_coefficients(), 12.5);
@@ -186,7 +178,7 @@ class TestSurfaceView : public QObject {
             for (int i = 0; i < n; ++i, ++k) fill(h, 1, 2 + 3 * ((k / 20) % 7));
         };
         push(first_pushes);
-        view->build_scene(params(depth, bins), h);
+        view->build_scene(surface_params(depth, bins), h);
         look_down(*view, depth);
         view->capture_frame();
         push(later_pushes);
@@ -217,7 +209,7 @@ class TestSurfaceView : public QObject {
         const int depth = 600, bins = 64;
         WaterfallBuffer h(depth, bins);
         fill(h, depth, 2);
-        view->build_scene(params(depth, bins), h);
+        view->build_scene(surface_params(depth, bins), h);
         look_down(*view, depth);
         const int step =
             (depth + view->mesh_size().height() - 2) / (view->mesh_size().height() - 1);
@@ -272,7 +264,7 @@ class TestSurfaceView : public QObject {
         std::vector<double> row(static_cast<size_t>(bins));
         for (int j = 0; j < bins; ++j) row[size_t(j)] = j % 2 ? 0.0 : 20.0;
         for (int r = 0; r < depth; ++r) h.push_row(row);
-        view->build_scene(params(depth, bins), h);
+        view->build_scene(surface_params(depth, bins), h);
         view->camera().set_angles(40, elevation);
         view->camera().zoom(zoom);
 
@@ -319,7 +311,7 @@ class TestSurfaceView : public QObject {
         std::vector<double> row(static_cast<size_t>(bins));
         for (int j = 0; j < bins; ++j) row[size_t(j)] = j % 2 ? 0.0 : 20.0;
         for (int r = 0; r < depth; ++r) h.push_row(row);
-        view->build_scene(params(depth, bins), h);
+        view->build_scene(surface_params(depth, bins), h);
         view->camera().set_angles(40, 60);
         view->camera().zoom(14);
         // Two frames: the first makes the mesh, the second is timed by the first.
@@ -362,7 +354,7 @@ class TestSurfaceView : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&stack));
         const int depth = 120;
         WaterfallBuffer h(depth, 64);
-        v->build_scene(params(depth, 64), h);
+        v->build_scene(surface_params(depth, 64), h);
         fill(h, 30, 5);
         v->update_surface(h);
         fill(h, 30, 20);  // pushed while hidden, seen on switching
@@ -385,7 +377,7 @@ class TestSurfaceView : public QObject {
         const int depth = 120;
         WaterfallBuffer h(depth, 64);
         fill(h, depth, 12.5);
-        view->build_scene(params(depth, 64), h);
+        view->build_scene(surface_params(depth, 64), h);
         look_down(*view, depth);
         view->capture_frame();
 
@@ -425,7 +417,7 @@ class TestSurfaceView : public QObject {
         QFETCH(bool, turns);
         QFETCH(bool, pans);
         const WaterfallBuffer shown(600, 64);  // read while the view shows it
-        view->build_scene(params(600, 64), shown);
+        view->build_scene(surface_params(600, 64), shown);
         OrbitCamera& cam = view->camera();
         const QVector3D centre = cam.centre();
         const float azimuth = cam.azimuth(), elevation = cam.elevation(), distance = cam.distance();
@@ -449,7 +441,7 @@ class TestSurfaceView : public QObject {
 
     void labels_in_frame_and_clear() {
         const WaterfallBuffer shown(600, 1024);  // read while the view shows it
-        view->build_scene(params(600, 1024), shown);
+        view->build_scene(surface_params(600, 1024), shown);
         QVERIFY(view->has_scene());
         QImage frame = view->capture_frame();
         // The frequency title lies beyond the grids' end, so dark pixels
@@ -478,11 +470,11 @@ class TestSurfaceView : public QObject {
 
     void camera_centre_set_on_every_build() {
         const WaterfallBuffer shown(100, 64);  // read while the view shows it
-        view->build_scene(params(100, 64, 0, 25), shown);
+        view->build_scene(surface_params(100, 64, 0, 25), shown);
         QCOMPARE(view->camera().centre(), QVector3D(50, 256, 12.5));
         view->camera().pan(40, 30, view->height());
         const WaterfallBuffer shown_too(600, 64);  // read while the view shows it
-        view->build_scene(params(600, 64, -10, 10), shown_too);
+        view->build_scene(surface_params(600, 64, -10, 10), shown_too);
         QCOMPARE(view->camera().centre(), QVector3D(300, 256, 10));
     }
 
@@ -499,7 +491,7 @@ class TestSurfaceView : public QObject {
         QFETCH(int, depth);
         QFETCH(double, amp_max);
         const WaterfallBuffer shown(600, 64);  // read while the view shows it
-        view->build_scene(params(600, 64), shown);
+        view->build_scene(surface_params(600, 64), shown);
         OrbitCamera& cam = view->camera();
         const float start_distance = cam.distance();
         // The user orbits and zooms in.
@@ -518,7 +510,7 @@ class TestSurfaceView : public QObject {
         QVERIFY(azimuth != 40 && elevation != 30 && zoomed < 1);
 
         const WaterfallBuffer rebuilt(depth, 64);  // read while the view shows it
-        view->build_scene(params(depth, 64, 0, amp_max), rebuilt);
+        view->build_scene(surface_params(depth, 64, 0, amp_max), rebuilt);
         // What the start view of the new scene would be.
         OrbitCamera fresh;
         const ScenePoint c = camera_centre(depth, 0, amp_max);
@@ -556,7 +548,7 @@ class TestSurfaceView : public QObject {
         QFETCH(double, amp_max);
         QFETCH(QStringList, amplitude_labels);
         QFETCH(QString, first_frequency_label);
-        ViewerParameters p = params(50, 64, amp_min, amp_max);
+        ViewerParameters p = surface_params(50, 64, amp_min, amp_max);
         p.freq_offset = freq_offset;
         WaterfallBuffer h(50, 64);
         fill(h, 50, 20.0);
@@ -599,7 +591,7 @@ class TestSurfaceView : public QObject {
         QFETCH(double, amp_max);
         view->resize(300, 500);                  // taller than wide
         const WaterfallBuffer shown(depth, 64);  // read while the view shows it
-        view->build_scene(params(depth, 64, amp_min, amp_max), shown);
+        view->build_scene(surface_params(depth, 64, amp_min, amp_max), shown);
         const QRectF inside(0, 0, view->width(), view->height());
         std::vector<ScenePoint> points;
         const SceneGrids& g = view->grids();
@@ -620,7 +612,7 @@ class TestSurfaceView : public QObject {
     // "Fit height to data": the data's finite range over the box's height,
     // in heights, colours and amplitude labels; the parameters stay.
     void fit_height_to_data() {
-        const auto p = params(120, 64, 0, 25);
+        const auto p = surface_params(120, 64, 0, 25);
         WaterfallBuffer h(120, 64);
         fill(h, 60, 0.0);
         fill(h, 60, 2.0);  // the newest half
@@ -667,14 +659,14 @@ class TestSurfaceView : public QObject {
     void fit_height_of_one_value() {
         WaterfallBuffer h(60, 32);
         fill(h, 60, 1.0);
-        view->build_scene(params(60, 32, -10, 10), h);
+        view->build_scene(surface_params(60, 32, -10, 10), h);
         view->set_height_fit(true, h);
         QCOMPARE(view->height_fit().scale * 1.0 + view->height_fit().offset, 0.0);
     }
 
     void reset_view_returns_to_the_start() {
         const WaterfallBuffer shown(600, 64);  // read while the view shows it
-        view->build_scene(params(600, 64), shown);
+        view->build_scene(surface_params(600, 64), shown);
         OrbitCamera& cam = view->camera();
         const QVector3D centre = cam.centre();
         const float distance = cam.distance();

@@ -11,18 +11,9 @@
 #include "views/trace/spectrum_trace.h"
 #include "views/waterfall/waterfall_image.h"
 #include "views/waterfall/waterfall_plot.h"
+#include "support/view_params.h"
 
 namespace {
-ViewerParameters params(int period, int bins, int depth, double offset_khz) {
-    ViewerParameters p;
-    p.sampling_period = period;
-    p.waterfall_fbins = bins;
-    p.waterfall_depth = depth;
-    p.freq_offset = RealParameter(offset_khz);
-    p.update_freq_scale();
-    return p;
-}
-
 // Levels as the plot reports them: low first, not put in order.
 QCPRange levels(double low, double high) {
     QCPRange r;
@@ -103,7 +94,7 @@ class TestWaterfallPlot : public QObject {
         WaterfallPlot plot;
         plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
         show(plot);
-        const ViewerParameters p = params(period, bins, depth, offset);
+        const ViewerParameters p = plot_params(period, bins, depth, offset);
         plot.clear_items();
         plot.configure(p);
         plot.replot();
@@ -147,7 +138,7 @@ class TestWaterfallPlot : public QObject {
         plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
         show(plot);
         plot.clear_items();
-        plot.configure(params(1000, 1024, 600, offset));
+        plot.configure(plot_params(1000, 1024, 600, offset));
         plot.replot();
         QCOMPARE(plot.x_label(), QStringLiteral("Frequency Offset (bins)"));
         const auto ticks = plot.xAxis->tickVector();
@@ -203,7 +194,7 @@ class TestWaterfallPlot : public QObject {
         plot.set_colormap(QStringLiteral("magma"));
         QCOMPARE(plot.image_levels(), QCPRange(3, 9));
         plot.update_image(h);
-        plot.configure(params(1000, 8, 4, 9600));  // levels back to amp_min ... amp_max
+        plot.configure(plot_params(1000, 8, 4, 9600));  // levels back to amp_min ... amp_max
         QCOMPARE(plot.image_levels(), QCPRange(0, 25));
         QCOMPARE(plot.colorbar_levels(), QCPRange(0, 25));
     }
@@ -212,7 +203,7 @@ class TestWaterfallPlot : public QObject {
     // levels; they are drawn in the colour of the map's end they lie beyond.
     void infinite_cells_at_the_map_ends() {
         WaterfallPlot plot;
-        plot.setup_page(params(1000, 4, 2, 9600), QStringLiteral("viridis"));
+        plot.setup_page(plot_params(1000, 4, 2, 9600), QStringLiteral("viridis"));
         show(plot);
         WaterfallBuffer h(2, 4);
         for (int r = 0; r < 2; ++r) h.push_row(std::vector<double>{10, 30, INFINITY, -INFINITY});
@@ -297,7 +288,7 @@ class TestWaterfallPlot : public QObject {
     void colorbar_and_image_agree() {
         QFETCH(QCPRange, levels);
         WaterfallPlot plot;
-        plot.setup_page(params(1000, 4, 2, 9600), QStringLiteral("viridis"));
+        plot.setup_page(plot_params(1000, 4, 2, 9600), QStringLiteral("viridis"));
         plot.set_colorbar_levels(levels.lower, levels.upper);
         QCOMPARE(plot.colorbar_levels(), levels);
         show(plot);
@@ -326,7 +317,7 @@ class TestWaterfallPlot : public QObject {
     void colormap_switch_recolours_image_and_bar() {
         WaterfallPlot plot;
         plot.setup_page(ViewerParameters{}, QStringLiteral("viridis"));
-        const ViewerParameters p = params(1000, 8, 4, 9600);
+        const ViewerParameters p = plot_params(1000, 8, 4, 9600);
         plot.configure(p);
         plot.set_colorbar_levels(0, 255);
         show(plot);
@@ -373,7 +364,7 @@ class TestWaterfallPlot : public QObject {
 
     void image_follows_the_ring() {
         WaterfallPlot plot;
-        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        plot.setup_page(plot_params(1000, 8, 4, 9600), QStringLiteral("viridis"));
         plot.set_colorbar_levels(0, 255);
         show(plot);
         const auto lut = lut_of("viridis");
@@ -401,7 +392,7 @@ class TestWaterfallPlot : public QObject {
     void rows_pushed_between_redraws_match_a_fresh_image() {
         // Test-source path: data levels, then the bar's, after every few rows.
         QFETCH(int, bins);
-        const ViewerParameters p = params(1000, bins, 50, 9600);
+        const ViewerParameters p = plot_params(1000, bins, 50, 9600);
         WaterfallPlot live, fresh;
         for (WaterfallPlot* plot : {&live, &fresh}) {
             plot->setup_page(p, QStringLiteral("plasma"));
@@ -430,7 +421,7 @@ class TestWaterfallPlot : public QObject {
     void wide_history_keeps_its_columns_in_place() {
         // 4096 bins in a few hundred pixels; blocks of 64 columns share a value.
         WaterfallPlot plot;
-        plot.setup_page(params(1000, 4096, 6, 9600), QStringLiteral("viridis"));
+        plot.setup_page(plot_params(1000, 4096, 6, 9600), QStringLiteral("viridis"));
         plot.set_colorbar_levels(0, 255);
         show(plot);
         const auto lut = lut_of("viridis");
@@ -467,7 +458,7 @@ class TestWaterfallPlot : public QObject {
         QFETCH(int, bins);
         QFETCH(int, pushes);
         WaterfallPlot plot;
-        plot.setup_page(params(1000, bins, 6, 9600), QStringLiteral("viridis"));
+        plot.setup_page(plot_params(1000, bins, 6, 9600), QStringLiteral("viridis"));
         plot.set_colorbar_levels(0, 255);
         show(plot);
         WaterfallBuffer h(6, bins);
@@ -495,7 +486,7 @@ class TestWaterfallPlot : public QObject {
 
     void histories_without_spread() {
         WaterfallPlot plot;
-        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        plot.setup_page(plot_params(1000, 8, 4, 9600), QStringLiteral("viridis"));
         show(plot);
         plot.set_colorbar_levels(2, 7);
         plot.update_image(WaterfallBuffer(4, 8));  // no value at all
@@ -563,7 +554,7 @@ class TestWaterfallPlot : public QObject {
 
     void crop_wider_than_the_history_shows_empty_margins() {
         WaterfallPlot plot;
-        plot.setup_page(params(1000, 8, 4, 9600), QStringLiteral("viridis"));
+        plot.setup_page(plot_params(1000, 8, 4, 9600), QStringLiteral("viridis"));
         plot.set_colorbar_levels(0, 255);
         show(plot);
         WaterfallBuffer h(4, 8);
@@ -586,7 +577,7 @@ class TestWaterfallPlot : public QObject {
     // a cell larger than a few pixels keeps its own colour.
     void interpolation_softens_cell_edges() {
         WaterfallPlot plot;
-        plot.setup_page(params(1000, 2, 2, 9600), QStringLiteral("grayscale"));
+        plot.setup_page(plot_params(1000, 2, 2, 9600), QStringLiteral("grayscale"));
         plot.set_colorbar_levels(0, 255);
         show(plot);
         WaterfallBuffer h(2, 2);
@@ -615,7 +606,7 @@ class TestWaterfallPlot : public QObject {
     // own colour in its middle (no gradient across whole cells).
     void interpolation_keeps_large_cells() {
         WaterfallPlot plot;
-        plot.setup_page(params(1000, 16, 12, 9600), QStringLiteral("viridis"));
+        plot.setup_page(plot_params(1000, 16, 12, 9600), QStringLiteral("viridis"));
         plot.set_colorbar_levels(0, 255);
         show(plot);
         WaterfallBuffer h(12, 16);
@@ -663,7 +654,7 @@ class TestWaterfallPlot : public QObject {
         QImage pictures[2];
         for (int k = 0; k < 2; ++k) {
             WaterfallPlot plot;
-            plot.setup_page(params(1000, bins, depth, 9600), QStringLiteral("grayscale"));
+            plot.setup_page(plot_params(1000, bins, depth, 9600), QStringLiteral("grayscale"));
             plot.set_colorbar_levels(0, 255);
             show(plot);
             plot.set_interpolation(smooth);
@@ -686,7 +677,7 @@ class TestWaterfallPlot : public QObject {
     void repaints_are_merged() {
         QFETCH(bool, trace);
         WaterfallPlot plot;
-        const ViewerParameters p = params(1000, 8, 4, 9600);
+        const ViewerParameters p = plot_params(1000, 8, 4, 9600);
         plot.setup_page(p, QStringLiteral("viridis"));
         plot.set_colorbar_levels(0, 255);
         WaterfallBuffer h(4, 8);
