@@ -31,6 +31,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
+# LUMARIS_INSTALL_ONLY=1: install and stop (the test script times the two apart).
+[[ ${LUMARIS_INSTALL_ONLY:-0} == 1 ]] && exit 0
+
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$1"
 shift

@@ -27,6 +27,8 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure --parallel "$test_jobs" "$@") || status=1
 }
 
+stage "install"
+LUMARIS_INSTALL_ONLY=1 "$root/scripts/setup.sh" || exit 1
 stage "build (gcc, warnings as errors)"
 build="$root/build/test"
 # Every benchmark is built here: a missing Google Benchmark is an error.
