@@ -32,8 +32,10 @@ LUMARIS_INSTALL_ONLY=1 "$root/scripts/setup.sh" || exit 1
 stage "build (gcc, warnings as errors)"
 build="$root/build/test"
 # Every benchmark is built here: a missing Google Benchmark is an error.
+# Line tables only (backtraces keep their lines): full debug information
+# costs about 15 % more compiling and slower links.
 "$root/scripts/setup.sh" "$build" -DLUMARIS_WERROR=ON -DLUMARIS_BENCH_REQUIRED=ON \
-  -DLUMARIS_TEST_OWN_DISPLAY=ON || exit 1
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DLUMARIS_TEST_OWN_DISPLAY=ON || exit 1
 have_clang=0
 command -v clang++ >/dev/null && have_clang=1
 stage "tests"
