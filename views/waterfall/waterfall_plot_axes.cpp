@@ -5,6 +5,7 @@
 #include "common/viewer_parameters.h"
 #include "views/paint/area_layer.h"
 #include "views/scales/axis_units.h"
+#include "views/scales/bin_x.h"
 #include "views/scales/clock_ticker.h"
 #include "views/scales/scaled_ticker.h"
 #include "views/waterfall/waterfall_image.h"
@@ -26,7 +27,7 @@ constexpr int time_ticks_reach = 6;
 }  // namespace
 
 void WaterfallPlot::configure(const ViewerParameters& p) {
-    image_->set_x_offset(-p.waterfall_fbins / 2.0);
+    image_->set_x_offset(bin_x_offset(p.waterfall_fbins));
     x_scale_ = p.freq_scale * 1000.0;
     y_scale_ = p.sampling_period / 1000.0;
     half_span_hz_ = p.freq_offset * 1000.0;
