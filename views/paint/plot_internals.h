@@ -25,19 +25,19 @@
 //     cleared or painted into, and only then (drawing it elsewhere keeps it).
 //  4. draw_layer_to_buffer() draws a layer's children over what its buffer
 //     holds, without clearing it.
-//  5. buffers_invalidated() is true until the first replot, after a
-//     layerable changes layer, a layer changes mode or the widget is
-//     resized, and false after a full replot. QCPLayer::replot() of a
-//     buffered layer redraws only its buffer while nothing is invalidated,
-//     and does a full replot otherwise.
+//  5. A plot has no buffers until its first replot. buffers_invalidated()
+//     turns true when a layerable changes layer or a layer changes mode, and
+//     false with the next full replot. QCPLayer::replot() of a buffered layer
+//     redraws only its buffer while nothing is invalidated, and does a full
+//     replot otherwise.
 //  6. replot(rpQueuedReplot) sets replot_queued() and replots once on a later
 //     turn of the event loop, however often it is asked; that replot clears
 //     the flag.
 //  7. A replot emits beforeReplot, then makes every axis' ticks
 //     (setup_tick_vectors(), through the axis' ticker), then emits
-//     afterLayout once the layout is done, then draws the buffers and emits
-//     afterReplot; under the default refresh priority the widget is
-//     repainted after replot() returns, not inside it.
+//     afterLayout once the layout is done, then draws the buffers; under the
+//     default refresh priority and plotting hints it then repaints the widget
+//     at once, inside replot(), and emits afterReplot last.
 //  8. A layer made by the caller and put into the plot's layer list with
 //     insert_layer() is a layer like those addLayer() makes: found by name
 //     and index, painted in its place, deleted by removeLayer() and by the
