@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
-namespace {
-// The pixmap of a layer's buffer, so that a part of it can be drawn: the
-// buffer itself only draws all of it.
-struct BufferPixmap : QCPPaintBufferPixmap {
-    static const QPixmap* of(const QCPAbstractPaintBuffer* buffer) {
-        const auto* b = dynamic_cast<const QCPPaintBufferPixmap*>(buffer);
-        return b ? &(b->*(&BufferPixmap::mBuffer)) : nullptr;
-    }
-};
+#include "views/paint/plot_internals.h"
 
+namespace {
 QRectF device_rect(const QRect& r, qreal dpr) {
     return QRectF(r.left() * dpr, r.top() * dpr, r.width() * dpr, r.height() * dpr);
 }
@@ -19,7 +12,8 @@ QRectF device_rect(const QRect& r, qreal dpr) {
 
 void draw_buffer_part(QCPPainter& painter, const QCPAbstractPaintBuffer* buffer,
                       const QRect& band) {
-    const QPixmap* pixmap = BufferPixmap::of(buffer);
+    // The buffer itself only draws all of it: a part comes from its pixmap.
+    const QPixmap* pixmap = PlotInternals::buffer_pixmap(buffer);
     if (pixmap) {
         painter.drawPixmap(band.topLeft(), *pixmap, device_rect(band, pixmap->devicePixelRatio()));
         return;
@@ -40,7 +34,7 @@ std::vector<QRect> bands_of(const QRegion& region, int lines) {
 }
 
 qint64 buffer_stamp(const QCPAbstractPaintBuffer* buffer) {
-    const QPixmap* pixmap = buffer ? BufferPixmap::of(buffer) : nullptr;
+    const QPixmap* pixmap = buffer ? PlotInternals::buffer_pixmap(buffer) : nullptr;
     return pixmap ? pixmap->cacheKey() : 0;
 }
 

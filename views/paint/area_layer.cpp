@@ -1,5 +1,7 @@
 #include "views/paint/area_layer.h"
 
+#include "views/paint/plot_internals.h"
+
 AreaLayer::AreaLayer(QCustomPlot* plot, const QString& name, QCPLayoutElement* area)
     : QCPLayer(plot, name), areas_{area} {}
 
@@ -7,7 +9,7 @@ AreaLayer::AreaLayer(QCustomPlot* plot, const QString& name, std::function<QRegi
     : QCPLayer(plot, name), region_(std::move(region)) {}
 
 QRegion AreaLayer::redraw_buffer() {
-    const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
+    const QSharedPointer<QCPAbstractPaintBuffer> buffer = paint_buffer();
     if (!buffer || mode() != lmBuffered) return {};
     const QRegion drawn = region();
     if (drawn.isEmpty()) return {};
@@ -21,9 +23,13 @@ QRegion AreaLayer::redraw_buffer() {
         delete painter;
         buffer->donePainting();
     }
-    drawToPaintBuffer();
+    PlotInternals::draw_layer_to_buffer(this);
     buffer->setInvalidated(false);
     return drawn;
+}
+
+QSharedPointer<QCPAbstractPaintBuffer> AreaLayer::paint_buffer() const {
+    return PlotInternals::layer_buffer(this);
 }
 
 QRegion AreaLayer::region() const {

@@ -22,9 +22,7 @@ class AreaLayer : public QCPLayer {
     QRegion redraw_buffer();
     // The widget region the layer draws in: its areas, with a pixel to spare.
     QRegion region() const;
-    QSharedPointer<QCPAbstractPaintBuffer> paint_buffer() const {
-        return mPaintBuffer.toStrongRef();
-    }
+    QSharedPointer<QCPAbstractPaintBuffer> paint_buffer() const;
 
   private:
     QList<QPointer<QCPLayoutElement>> areas_;

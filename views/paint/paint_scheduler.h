@@ -1,6 +1,7 @@
 // views/paint/: what both pages share for painting. When a page repaints
 // (this scheduler and its pacer), the area layers and composites the 2D page
-// paints through, and the rate limits of mouse-driven updates.
+// paints through, the rate limits of mouse-driven updates, and PlotInternals,
+// all the page takes from the plot library's internals.
 #pragma once
 
 #include <QElapsedTimer>

@@ -16,7 +16,7 @@ bool MarkerTable::set_lines(const QStringList& lines) {
     const QFontMetrics fm(font_);
     int width = 1;
     for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
-    const double scale = mParentPlot ? mParentPlot->devicePixelRatioF() : 1.0;
+    const double scale = parentPlot() ? parentPlot()->devicePixelRatioF() : 1.0;
     image_ = QImage(QSize(width, std::max(1, int(lines.size()) * line_height_)) * scale,
                     QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(scale);
@@ -30,11 +30,11 @@ bool MarkerTable::set_lines(const QStringList& lines) {
 }
 
 void MarkerTable::draw(QCPPainter* painter) {
-    if (!lines_.isEmpty()) painter->drawImage(mRect.topLeft(), image_);
+    if (!lines_.isEmpty()) painter->drawImage(rect().topLeft(), image_);
 }
 
 QSize MarkerTable::minimumOuterSizeHint() const {
-    return QSize(0, int(lines_.size()) * line_height_ + mMargins.top() + mMargins.bottom());
+    return QSize(0, int(lines_.size()) * line_height_ + margins().top() + margins().bottom());
 }
 
 QSize MarkerTable::maximumOuterSizeHint() const {

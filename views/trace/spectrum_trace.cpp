@@ -9,10 +9,11 @@
 #include "common/viewer_parameters.h"
 #include "history/waterfall_buffer.h"
 #include "views/paint/area_layer.h"
-#include "views/trace/marker_table.h"
 #include "views/paint/move_rate_limiter.h"
-#include "views/trace/peak_search.h"
+#include "views/scales/bin_x.h"
 #include "views/scales/scaled_ticker.h"
+#include "views/trace/marker_table.h"
+#include "views/trace/peak_search.h"
 #include "views/waterfall/waterfall_plot.h"
 
 namespace {
@@ -227,7 +228,7 @@ void SpectrumTrace::history_replaced(bool reset) {
 }
 
 double SpectrumTrace::x_offset() const {
-    return -history_->bins() / 2.0;
+    return bin_x_offset(history_->bins());
 }
 
 void SpectrumTrace::update_traces() {

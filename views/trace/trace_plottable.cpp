@@ -54,8 +54,8 @@ void TracePlottable::set_markers(std::vector<Marker> markers) {
 }
 
 TraceEnvelope::Axis TracePlottable::geometry() const {
-    const QCPRange r = mKeyAxis->range();
-    const QCPAxisRect* rect = mKeyAxis->axisRect();
+    const QCPRange r = keyAxis()->range();
+    const QCPAxisRect* rect = keyAxis()->axisRect();
     return {r.lower, r.upper, rect->left(), rect->width()};
 }
 
@@ -66,7 +66,7 @@ void TracePlottable::compute(Line& line) {
 
 std::optional<LevelSpan> TracePlottable::refresh() {
     std::optional<LevelSpan> range;
-    if (!mKeyAxis || !mValueAxis) return range;
+    if (!keyAxis() || !valueAxis()) return range;
     envelope_.set_geometry(bins_, x_offset_, geometry());
     for (Line& line : traces_) {
         if (!line.shown) continue;
@@ -81,8 +81,8 @@ std::optional<LevelSpan> TracePlottable::refresh() {
 TracePlottable::LevelMap TracePlottable::level_map() const {
     // The axis' own mapping (bottom - (v - lower) / size * height), as one
     // multiply-add per level.
-    const QCPRange r = mValueAxis->range();
-    const QRect rect = mValueAxis->axisRect()->rect();
+    const QCPRange r = valueAxis()->range();
+    const QRect rect = valueAxis()->axisRect()->rect();
     const double k = r.size() > 0 ? rect.height() / r.size() : 0;
     return {-k, rect.bottom() + k * r.lower, rect.top() - 2.0, rect.bottom() + 2.0};
 }
@@ -96,14 +96,14 @@ double TracePlottable::LevelMap::operator()(double level) const {
 }
 
 void TracePlottable::draw(QCPPainter* painter) {
-    if (!mKeyAxis || !mValueAxis || bins_ == 0) return;
+    if (!keyAxis() || !valueAxis() || bins_ == 0) return;
     const bool moved = envelope_.set_geometry(bins_, x_offset_, geometry());
     const LevelMap map = level_map();
 
     // Everything goes onto a canvas of the panel's size, written pixel by
     // pixel where it can be, and onto the plot in one piece: a stroked line
     // or text drawn straight onto the plot costs many times more per row.
-    const QRect r = mKeyAxis->axisRect()->rect();
+    const QRect r = keyAxis()->axisRect()->rect();
     if (r.isEmpty()) return;
     const QPaintDevice* device = painter->device();
     const int scale = std::max(1, int(std::lround(device ? device->devicePixelRatioF() : 1.0)));
@@ -165,9 +165,9 @@ void TracePlottable::draw_line(const Line& line, const QColor& colour, const Lev
 }
 
 void TracePlottable::draw_markers(QPainter* painter, const LevelMap& map) {
-    const QRect r = mKeyAxis->axisRect()->rect();
+    const QRect r = keyAxis()->axisRect()->rect();
     for (const Marker& m : markers_) {
-        const double x = mKeyAxis->coordToPixel(m.x);
+        const double x = keyAxis()->coordToPixel(m.x);
         if (x < r.left() - marker_size || x > r.right() + marker_size) continue;
         const double y = std::isnan(m.level) ? r.top() + 2 * marker_size : map(m.level);
         // Above the point, pointing down at it; below, pointing up, where the
@@ -206,7 +206,7 @@ QFont TracePlottable::small_font() const {
 }
 
 void TracePlottable::draw_names(QPainter* painter) {
-    const QRect r = mKeyAxis->axisRect()->rect();
+    const QRect r = keyAxis()->axisRect()->rect();
     const QFont font = small_font();
     double width = 0, height = 0;
     for (Line& line : traces_) {

@@ -3,7 +3,7 @@
 BarHandles::BarHandles(QCustomPlot* plot, QCPColorScale* bar) : QCPLayerable(plot), bar_(bar) {}
 
 void BarHandles::applyDefaultAntialiasingHint(QCPPainter* painter) const {
-    applyAntialiasingHint(painter, mAntialiased, QCP::aeOther);
+    applyAntialiasingHint(painter, antialiased(), QCP::aeOther);
 }
 
 void BarHandles::draw(QCPPainter* painter) {

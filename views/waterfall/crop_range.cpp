@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "views/scales/bin_x.h"
 
 std::optional<ViewBox> crop_view_box(const QString& f1, const QString& f2, const QString& t1,
                                      const QString& t2, const ViewerParameters& p) {
@@ -20,8 +21,8 @@ std::optional<ViewBox> crop_view_box(const QString& f1, const QString& f2, const
 }
 
 ViewBox full_view_box(const ViewerParameters& p) {
-    const double half = p.waterfall_fbins / 2.0;
-    return {-half, half, 0.0, double(p.waterfall_depth)};
+    const double x0 = bin_x_offset(p.waterfall_fbins);
+    return {x0, -x0, 0.0, double(p.waterfall_depth)};
 }
 
 CropTexts reset_crop_texts(const ViewerParameters& p) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "views/scales/bin_x.h"
+
 QString two_decimals(double v) {
     // printf may write "-nan".
     if (std::isnan(v)) return QStringLiteral("nan");
@@ -10,9 +12,9 @@ QString two_decimals(double v) {
 
 std::optional<QString> readout_text(double x, double y, const ViewerParameters& p,
                                     const WaterfallBuffer& history, const ReadoutChoices& choices) {
-    const double half = p.waterfall_fbins / 2.0;
-    if (!(x >= -half && x < half && y >= 0 && y < p.waterfall_depth)) return std::nullopt;
-    const long col = long(std::trunc(x + half));
+    const double x0 = bin_x_offset(p.waterfall_fbins);  // the first bin's left edge, -N/2
+    if (!(x >= x0 && x < -x0 && y >= 0 && y < p.waterfall_depth)) return std::nullopt;
+    const long col = long(std::trunc(x - x0));
     const long row = long(std::trunc(y));
     // A history of other dimensions (just replaced) has no cell here: read it as empty.
     const bool inside = row < history.depth() && col < history.bins();

@@ -19,7 +19,7 @@ void RichTitle::set_html(const QString& html) {
 void RichTitle::draw(QCPPainter* painter) {
     if (html_.isEmpty()) return;
     painter->save();
-    const QRect r = mRect;
+    const QRect r = rect();
     const double w = doc_.idealWidth();
     painter->translate(r.left() + (r.width() - w) / 2.0,
                        r.top() + (r.height() - doc_.size().height()) / 2.0);
@@ -30,11 +30,11 @@ void RichTitle::draw(QCPPainter* painter) {
 }
 
 QSize RichTitle::minimumOuterSizeHint() const {
-    return QSize(0, line_height_ + mMargins.top() + mMargins.bottom());
+    return QSize(0, line_height_ + margins().top() + margins().bottom());
 }
 
 QSize RichTitle::maximumOuterSizeHint() const {
-    return QSize(QWIDGETSIZE_MAX, line_height_ + mMargins.top() + mMargins.bottom());
+    return QSize(QWIDGETSIZE_MAX, line_height_ + margins().top() + margins().bottom());
 }
 
 void RichTitle::applyDefaultAntialiasingHint(QCPPainter* painter) const {

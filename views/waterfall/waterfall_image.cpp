@@ -100,8 +100,8 @@ void WaterfallImage::set_lookup_table(const QVector<QRgb>& lut) {
 
 ViewKey WaterfallImage::key(const QRect& region, qreal dpr, QRgb background) const {
     ViewKey k;
-    const QCPRange x = mKeyAxis ? mKeyAxis->range() : QCPRange();
-    const QCPRange y = mValueAxis ? mValueAxis->range() : QCPRange();
+    const QCPRange x = keyAxis() ? keyAxis()->range() : QCPRange();
+    const QCPRange y = valueAxis() ? valueAxis()->range() : QCPRange();
     k.reals = {x.lower, x.upper, y.lower, y.upper, low_, high_, x_offset_, dpr};
     k.region = region;
     k.clip = clipRect();
@@ -132,10 +132,10 @@ void WaterfallImage::render(QImage& image, const QRect& region, qreal dpr, QRgb 
 }
 
 bool WaterfallImage::draw_cells(QImage& image, const QRect& region, qreal dpr, DrawnRing& ring) {
-    if (!have_data_ || !mKeyAxis || !mValueAxis || lut_.isEmpty()) return false;
+    if (!have_data_ || !keyAxis() || !valueAxis() || lut_.isEmpty()) return false;
     // Only the cells in view are coloured and drawn.
-    const QCPRange xr = mKeyAxis->range();
-    const QCPRange yr = mValueAxis->range();
+    const QCPRange xr = keyAxis()->range();
+    const QCPRange yr = valueAxis()->range();
     // Clamped as doubles first: a far-away range must not overflow an int.
     auto cell = [](double v, int n) { return int(std::clamp(v, 0.0, double(n))); };
     const int col0 = cell(std::floor(xr.lower - x_offset_), bins_);

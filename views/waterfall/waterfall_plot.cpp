@@ -9,13 +9,14 @@
 #include "history/waterfall_buffer.h"
 #include "views/paint/area_composite.h"
 #include "views/paint/area_layer.h"
-#include "views/waterfall/bar_handles.h"
-#include "views/scales/clock_ticker.h"
-#include "views/scales/color_maps.h"
 #include "views/paint/image_layer.h"
 #include "views/paint/paint_scheduler.h"
-#include "views/waterfall/rich_title.h"
+#include "views/paint/plot_internals.h"
+#include "views/scales/clock_ticker.h"
+#include "views/scales/color_maps.h"
 #include "views/scales/scaled_ticker.h"
+#include "views/waterfall/bar_handles.h"
+#include "views/waterfall/rich_title.h"
 #include "views/waterfall/waterfall_image.h"
 
 namespace {
@@ -53,8 +54,7 @@ WaterfallPlot::WaterfallPlot(QWidget* parent) : QCustomPlot(parent) {
     // The image below everything else on a buffer of its own: the grid stays hidden
     // under a waterfall anyway, and a new row repaints only this buffer.
     image_layer_ = new ImageLayer(this, QStringLiteral("image"));
-    mLayers.insert(layer(QStringLiteral("background"))->index(), image_layer_);
-    updateLayerIndices();
+    PlotInternals::insert_layer(this, layer(QStringLiteral("background"))->index(), image_layer_);
     image_layer_->setMode(QCPLayer::lmBuffered);
     image_ = new WaterfallImage(xAxis, yAxis);
     image_->setLayer(image_layer_);
@@ -303,9 +303,10 @@ void WaterfallPlot::flush_repaints() {
 void WaterfallPlot::paint_pending_layers() {
     const auto layers = std::exchange(pending_layers_, {});
     // A full replot on its way draws these layers too.
-    if (mReplotQueued) return;
+    if (PlotInternals::replot_queued(this)) return;
     // Before the first full replot no layer has a buffer to paint into.
-    if (mPaintBuffers.isEmpty() || hasInvalidatedPaintBuffers()) {
+    const PlotInternals::Buffers& buffers = PlotInternals::paint_buffers(this);
+    if (buffers.isEmpty() || PlotInternals::buffers_invalidated(this)) {
         replot();
         return;
     }
@@ -331,7 +332,7 @@ void WaterfallPlot::paint_pending_layers() {
             }
             region += drawn;
             area += drawn;
-            area_buffer = mPaintBuffers.indexOf(area_layer->paint_buffer());
+            area_buffer = buffers.indexOf(area_layer->paint_buffer());
             ++areas;
         } else if (l) {
             // Redraws its buffer and asks for a paint of the whole widget.
@@ -343,25 +344,25 @@ void WaterfallPlot::paint_pending_layers() {
     // composed once and reused while no other buffer changes.
     // Only its part outside the view: inside, the view's picture covers
     // what lies under it (the clock axis' ticks reach a few pixels in).
-    const qsizetype image_buffer = mPaintBuffers.indexOf(image_layer_->paint_buffer());
+    const qsizetype image_buffer = buffers.indexOf(image_layer_->paint_buffer());
     const QRegion outside = area.subtracted(view_pixels());
     if (areas == 1 && area_buffer >= 0 && image_buffer >= 0 && !outside.isEmpty() &&
-        mBackgroundBrush.style() != Qt::NoBrush)
-        area_composite_.prepare(mPaintBuffers, area_buffer, image_buffer, outside, surface(),
+        PlotInternals::background_brush(this).style() != Qt::NoBrush)
+        area_composite_.prepare(buffers, area_buffer, image_buffer, outside, surface(),
                                 [this](QCPPainter& p, const QRect& r) { paint_background(p, r); });
     repaint(region);
 }
 
 AreaComposite::Surface WaterfallPlot::surface() const {
     const qreal dpr = devicePixelRatioF();
+    const QBrush& brush = PlotInternals::background_brush(this);
     return {(QSizeF(size()) * dpr).toSize(), dpr,
-            qint64(mBackgroundBrush.color().rgba()) ^ (mBackgroundPixmap.cacheKey() << 1) ^
-                (qint64(mBackgroundBrush.style()) << 40)};
+            qint64(brush.color().rgba()) ^ (background().cacheKey() << 1) ^
+                (qint64(brush.style()) << 40)};
 }
 
 void WaterfallPlot::insert_layer_above(QCPLayer* l, const QString& below) {
-    mLayers.insert(layer(below)->index() + 1, l);
-    updateLayerIndices();
+    PlotInternals::insert_layer(this, layer(below)->index() + 1, l);
 }
 
 void WaterfallPlot::request_overlay_repaint() {
@@ -378,7 +379,8 @@ QRect WaterfallPlot::view_pixels() const {
 // just along its edges, where the axes' ticks reach in. Everything kept
 // between paints is checked against the state it was made from.
 void WaterfallPlot::paintEvent(QPaintEvent* event) {
-    const qsizetype image_buffer = mPaintBuffers.indexOf(image_layer_->paint_buffer());
+    const PlotInternals::Buffers& buffers = PlotInternals::paint_buffers(this);
+    const qsizetype image_buffer = buffers.indexOf(image_layer_->paint_buffer());
     if (image_buffer < 0) {
         QCustomPlot::paintEvent(event);
         return;
@@ -387,7 +389,7 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
     if (!painter.isActive()) return;
     const QRect view = view_pixels();
     const qreal dpr = devicePixelRatioF();
-    const QRgb background = mBackgroundBrush.color().rgb();
+    const QRgb background = PlotInternals::background_brush(this).color().rgb();
     QImage fresh;
     if (fresh_paint_) {
         image_->render(fresh, view, dpr, background, true);
@@ -406,9 +408,9 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
     const QRegion edges = QRegion(view).subtracted(inside);
     const QRegion outside_and_edges = event->region().subtracted(view) + edges;
     const bool touches_inside = event->region().intersects(inside);
-    std::vector<bool> draws(size_t(mPaintBuffers.size()), true);
+    std::vector<bool> draws(size_t(buffers.size()), true);
     if (!fresh_paint_ && touches_inside)
-        for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i)
+        for (qsizetype i = image_buffer + 1; i < buffers.size(); ++i)
             draws[size_t(i)] = draws_inside(i, inside);
     const AreaComposite::Surface here = surface();
     const int rows = std::max(1, int(band_lines / dpr));
@@ -425,8 +427,7 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
         for (const QRect& part : QRegion(band).subtracted(view)) pieces.push_back(part);
     }
     for (const QRect& band : pieces) {
-        if (!fresh_paint_ && !band.intersects(view) &&
-            area_composite_.holds(band, mPaintBuffers, here)) {
+        if (!fresh_paint_ && !band.intersects(view) && area_composite_.holds(band, buffers, here)) {
             area_composite_.paint(painter, band);
             continue;
         }
@@ -434,7 +435,7 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
         if (!only_view && !view.contains(band)) {
             paint_background(painter, band);
             for (qsizetype i = 0; i < image_buffer; ++i)
-                draw_buffer_part(painter, mPaintBuffers[i].data(), band);
+                draw_buffer_part(painter, buffers[i].data(), band);
         }
         const QRect image_band = band & view;
         if (!image_band.isEmpty())
@@ -442,36 +443,31 @@ void WaterfallPlot::paintEvent(QPaintEvent* event) {
                               QRectF(QPointF(image_band.topLeft() - view.topLeft()) * dpr,
                                      QSizeF(image_band.size()) * dpr));
         const QRegion band_edges = outside_and_edges & band;
-        for (qsizetype i = image_buffer + 1; i < mPaintBuffers.size(); ++i) {
+        for (qsizetype i = image_buffer + 1; i < buffers.size(); ++i) {
             if (!draws[size_t(i)]) {
                 for (const QRect& part : band_edges)
-                    draw_buffer_part(painter, mPaintBuffers[i].data(), part);
+                    draw_buffer_part(painter, buffers[i].data(), part);
             } else {
-                draw_buffer_part(painter, mPaintBuffers[i].data(), band);
+                draw_buffer_part(painter, buffers[i].data(), band);
             }
         }
     }
 }
 
 void WaterfallPlot::paint_background(QCPPainter& painter, const QRect& part) {
-    if (mBackgroundBrush.style() != Qt::NoBrush)
-        painter.fillRect(mViewport & part, mBackgroundBrush);
-    if (mBackgroundPixmap.isNull()) return;
-    painter.save();
-    painter.setClipRect(part, Qt::IntersectClip);
-    drawBackground(&painter);
-    painter.restore();
+    PlotInternals::paint_background(this, painter, part);
 }
 
 bool WaterfallPlot::draws_inside(qsizetype i, const QRect& rect) {
-    const QCPAbstractPaintBuffer* buffer = mPaintBuffers[i].data();
+    const PlotInternals::Buffers& buffers = PlotInternals::paint_buffers(this);
+    const QCPAbstractPaintBuffer* buffer = buffers[i].data();
     // A layer that keeps to its areas draws inside rect only where they meet it.
-    for (QCPLayer* l : std::as_const(mLayers))
-        if (auto* area_layer = qobject_cast<AreaLayer*>(l);
+    for (int li = 0; li < layerCount(); ++li)
+        if (auto* area_layer = qobject_cast<AreaLayer*>(layer(li));
             area_layer && area_layer->paint_buffer().data() == buffer)
             return area_layer->region().intersects(rect);
-    if (inside_probes_.size() != size_t(mPaintBuffers.size()))
-        inside_probes_.assign(size_t(mPaintBuffers.size()), {});
+    if (inside_probes_.size() != size_t(buffers.size()))
+        inside_probes_.assign(size_t(buffers.size()), {});
     InsideProbe& probe = inside_probes_[size_t(i)];
     const qint64 stamp = buffer_stamp(buffer);
     if (stamp != 0 && probe.buffer == buffer && probe.stamp == stamp && probe.rect == rect)
@@ -485,7 +481,7 @@ bool WaterfallPlot::draws_inside(qsizetype i, const QRect& rect) {
     {
         QCPPainter p(&image);
         p.translate(-rect.topLeft());
-        mPaintBuffers[i]->draw(&p);
+        buffers[i]->draw(&p);
     }
     bool any = false;
     for (int y = 0; y < image.height() && !any; ++y) {

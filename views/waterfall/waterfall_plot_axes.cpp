@@ -4,7 +4,9 @@
 
 #include "common/viewer_parameters.h"
 #include "views/paint/area_layer.h"
+#include "views/paint/plot_internals.h"
 #include "views/scales/axis_units.h"
+#include "views/scales/bin_x.h"
 #include "views/scales/clock_ticker.h"
 #include "views/scales/scaled_ticker.h"
 #include "views/waterfall/waterfall_image.h"
@@ -26,7 +28,7 @@ constexpr int time_ticks_reach = 6;
 }  // namespace
 
 void WaterfallPlot::configure(const ViewerParameters& p) {
-    image_->set_x_offset(-p.waterfall_fbins / 2.0);
+    image_->set_x_offset(bin_x_offset(p.waterfall_fbins));
     x_scale_ = p.freq_scale * 1000.0;
     y_scale_ = p.sampling_period / 1000.0;
     half_span_hz_ = p.freq_offset * 1000.0;
@@ -125,19 +127,11 @@ QRegion WaterfallPlot::time_axis_region() const {
                  QPoint(inner.left() + time_ticks_reach, inner.bottom() + spill));
 }
 
-namespace {
-// The axis' own preparation of its ticks, which a replot runs for every
-// axis before its layout; the library keeps it to itself.
-struct TickSetup : QCPAxis {
-    static void run(QCPAxis* axis) { (axis->*(&TickSetup::setupTickVectors))(); }
-};
-}  // namespace
-
 bool WaterfallPlot::refresh_time_ticks() {
     const QString label = yAxis->label();
     // The time axis' ticks anew, as a replot would make them; only its layer
     // is repainted, so the other axes keep theirs.
-    TickSetup::run(yAxis);
+    PlotInternals::setup_tick_vectors(yAxis);
     return yAxis->label() == label && widest_time_label() == time_label_width_;
 }
 
