@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the axes' opt-in readings: clock time and the centre frequency.
 #include <QAction>
 

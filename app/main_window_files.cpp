@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the settings file, the options dialog and the save and load commands.
 #include <QApplication>
 #include <QBuffer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's widgets: frame, control column, function groups, menu.
 #include <QAction>
 #include <QCheckBox>

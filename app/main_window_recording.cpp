@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the continuous spectrum log: "Record…" and its indicator.
 #include <QAction>
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the two sources and the redraw cadence.
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the 2D and 3D pages, the cursor and the crop group.
 #include <QCheckBox>
 #include <QComboBox>

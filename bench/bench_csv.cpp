@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of saving and loading a full CSV waterfall file (2000 x 8192 cells).
 #include <benchmark/benchmark.h>
 

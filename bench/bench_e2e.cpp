@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: the complete program, built as main() builds it and shown,
 // receives the demo server's stream over loopback for a while. Reports rows
 // taken per second against rows asked, the backlog the server saw at the end,

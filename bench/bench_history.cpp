@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of taking one frame into the history: decode N code bytes into a
 // centred row of levels and push it as the newest row. The ring history must
 // make this independent of the depth D.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one spectrum frame from raw I/Q bytes in the server: sample
 // conversion, window, FFT, power, averaging and encoding to code bytes.
 #include <benchmark/benchmark.h>

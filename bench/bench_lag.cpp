@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far behind real time the screen is: the whole program, built as main()
 // builds it and shown, receives spectra of I/Q samples from the real demo
 // server (its path on the command line, so that one build of this benchmark

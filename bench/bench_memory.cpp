@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resident memory of the whole program with a history at the size limit
 // (D x N = 2^27 cells), step by step as a user gets there: OK in Options,
 // rows arriving, the 2D and 3D pages, OK again, save and load. For each step

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU time (the whole process) of one pushed row plus one redraw of the 2D
 // page, including the repaint of a 1000 x 600 plot window. Run under a
 // display (xvfb-run).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the continuous log per row: what the interface thread pays to
 // queue a row, and what the writer thread pays to turn it into a line.
 // Rows are decoded stream levels (the text of each level is as long as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame cost of the 3D page: one new row, the surface update and one frame
 // shown on screen. CPU time is the whole process (the software rasteriser's
 // threads included); wall time follows the frame pacing, which gives a frame

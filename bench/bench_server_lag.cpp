@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a slow client falls behind the real server. The server streams its
 // synthetic spectrum; one client reads everything as it comes (it tells which
 // frames the server has made so far) and a slow one takes one frame per read

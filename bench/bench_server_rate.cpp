@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A timed run of the real server: spectra of a looping cu8 file, one frame
 // after the other at the frame rate (nothing skipped, averaging 1), to a
 // client on loopback that counts them. Reports the frames received per

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The performance table of docs/performance.md: builds the benchmarks into build/bench (or
 # $LUMARIS_BENCH_BUILD), then runs every end-to-end case and the component
 # figures that go with it under one Xvfb with Mesa's software renderer.

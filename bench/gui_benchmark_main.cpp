@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() for benchmarks of widgets: they need an application object.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Precompiled headers for the tests. Every test parses the test library's
 # module header (all of Qt Core) and the widget tests Qt's widget headers too:
 # about 7 to 10 s of compiling per test file with gcc, against 2 to 3 s with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary text to the CSV waterfall reader. A file it takes must give
 // a history of the declared shape within the program's limits; a file it
 // refuses must say why. Small loaded histories are written back and read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds FrameAssembler random pieces of a random byte stream, mixed with frame
 // takes, clears and length changes (N changes in the middle of the stream),
 // and checks it against a byte-at-a-time model of the wire format: the same

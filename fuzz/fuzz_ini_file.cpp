@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary text to the INI reader and expands every value of every
 // section, so "%(name)s" references that loop, nest or fan out are all tried.
 // A file written from what was read must read back the same, and a value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary text to the three number readers and checks them against
 // the grammar they promise and against each other:
 //  - real(text) accepts only [spaces][sign](decimal | "nan" | "inf" | "infinity")[spaces],

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pushes and replaces rows of random lengths and values (NaN and infinities
 // included) in a WaterfallBuffer and checks every cell, the row extremes, the
 // rows' times and the value range against a plain vector of rows, newest first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/ring_follower.h"
 
 #include "history/waterfall_buffer.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the PNG sizes of the icon from packaging/lumaris.svg; run after
 # changing the SVG and commit the PNGs. Needs rsvg-convert (librsvg2-bin),
 # which the build itself does not.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, builds, starts the demo spectrum server on loopback and the viewer.
 # With no display it runs under Xvfb, presses Connect and saves a screenshot
 # of the live waterfall to build/run/lumaris.png.

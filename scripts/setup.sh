@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Lumaris needs from Debian's packages and builds it.
 # Usage: scripts/setup.sh BUILD_DIR [extra cmake options...]
 # LUMARIS_TARGETS, when set, names the targets to build (default: all).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, builds with warnings as errors and runs every test under Xvfb;
 # then, with clang, builds the tests again with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs them, and runs each fuzz target for a

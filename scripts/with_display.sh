@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on an X display of its own: a fresh Xvfb that picks a free
 # display number itself (-displayfd), so tests can run side by side without
 # sharing windows, focus or the screen's pixels, and without racing for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are not what they should be, through the real program: CSV files
 // to load, settings files at start-up, and places a save cannot write to. Each
 // gives a clear warning (or its log line), changes nothing else, and a failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The opt-in readings of the 2D page, driven through the real program: the
 // time axis in clock time (UTC or local) and absolute frequency around a
 // typed centre frequency, on the axes, the cursor readout and the marker

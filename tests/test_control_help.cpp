@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard and help conventions of the whole program: menu shortcuts, Return
 // in a field, and the viewer's own --help and --version.
 #include <QAction>

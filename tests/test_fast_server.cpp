@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A server that offers a hundred frames per reception tick for half a minute:
 // TCP flow control must hold it back, so the program's resident memory stays
 // flat, every row is the next frame, and the event loop is never held up.

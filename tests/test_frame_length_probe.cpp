@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's frame length found from the raw bytes of its stream: the
 // spacing of the sync bytes, whatever the data holds.
 #include <QRandomGenerator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, its window shown, against servers that misbehave: a
 // loopback server on its own thread sends self-identifying frames, every
 // pushed row is read back and checked (one whole frame, in stream order), and

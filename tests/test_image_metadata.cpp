@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an exported picture says about itself: the texts, and the
 // description written into a TIFF file's first directory.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installation: `cmake --install` into a temporary prefix puts every file in
 // its standard place, and the Debian package declares what it needs, carries
 // its licence and changelog and passes Debian's own checks.

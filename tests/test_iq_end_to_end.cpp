@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Known signals end to end: I/Q samples with tones at +1/8 and -1/4 of the
 // sample rate and a third one 20 dB weaker go through the real server, from a
 // file, a pipe or a network sample server, to the real viewer over loopback;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's I/Q path without sockets: sample readers, windows, the FFT
 // against a direct DFT, averaging, encoding and the pacing of frames.
 #include <fcntl.h>

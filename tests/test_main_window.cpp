@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as built at start-up, and the commands of the control
 // column, driven through the real widgets.
 #include <QAction>

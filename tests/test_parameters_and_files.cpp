@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter changes, the settings file and the save and load commands,
 // driven through the real program.
 #include <QBuffer>

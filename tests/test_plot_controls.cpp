@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The function groups of the 2D page, driven through the real program.
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the 2D page assumes about the plot library's internals, checked on
 // real plots shown on the display: one check for each assumption listed in
 // views/paint/plot_internals.h (numbered as there), so that a library update

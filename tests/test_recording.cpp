@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Record…" in the real program: the log against the history, read back by
 // a plain script; a full disk; Exit with rows still queued; a kill
 // mid-recording (the program in a helper process).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the X server shows in the 2D data area must be, after any sequence of
 // operations, what a fresh render of the plot shows: every cache (the view's
 // colours, the screen copy of the image, the composed layers) is checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the demo server serves its clients: one that keeps up gets every
 // frame; one that reads slowly gets recent frames, not an ever older backlog;
 // one that stalls costs the server no memory; a new one is served after one

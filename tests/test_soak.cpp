@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak: the whole program for minutes while a server streams 200 frames per
 // second, and the user's commands go round in a loop: colour maps, crop and
 // reset, 2D/3D, Options OK, saves (CSV and image), Stop, the test source, a

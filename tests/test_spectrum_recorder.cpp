@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder on its own: what it appends, which files it takes, and what
 // it keeps when the disk does not keep up.
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum trace panel, its markers and the colour bar's level menu,
 // driven through the real program.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reception path end to end: the real program against a real TCP server
 // on loopback, driven through its buttons.
 #include <sys/ioctl.h>

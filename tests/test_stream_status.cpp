@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line's logic without widgets: rates, falling behind the stream,
 // the advice, a slower server, a length mismatch and the connection's texts.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clock-time ticks, absolute frequency labels and the spectrum log's line:
 // the texts that say when and where a signal was.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum trace's arithmetic without widgets: holds and average, the
 // per-pixel envelope, peak snapping and the marker texts.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fitting the views to the window and to the data, without widgets: tick
 // spacing by axis length, finite level ranges, the 3D height fit and its
 // labels.

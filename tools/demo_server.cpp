@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Demo spectrum server: streams spectra in the viewer's wire format (sync
 // byte 127, then N code bytes) to every client that connects. The spectra
 // are synthetic, or computed from I/Q samples of a file, a pipe or a

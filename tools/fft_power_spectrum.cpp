@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/fft_power_spectrum.h"
 
 #include <fftw3.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/file_sample_input.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the complete program as main() does, points it at a server, presses
 // its real Connect button and saves a screenshot of the window after a while.
 // Used by the run script on machines without a display.

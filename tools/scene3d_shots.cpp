@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves pictures of the 3D page filled with test-generator rows, from a few
 // camera angles: scene3d_shots OUTPUT_DIR [DEPTH BINS AMP_MIN AMP_MAX]
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a spectrum log the way a user's script would, with the csv module,
 and prints each row as: epoch seconds, lowest Hz, highest Hz, Hz step,
 samples, then the levels, separated by spaces (repr, so they read back exactly)."""

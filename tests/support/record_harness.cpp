@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, built as main() builds it, recording with the test
 // source at a short period, for a test that kills it mid-recording. Prints
 // one line per row taken, flushed at once: "row <index> <time ms> <first

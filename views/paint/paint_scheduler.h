@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // views/paint/: what both pages share for painting. When a page repaints
 // (this scheduler and its pacer), the area layers and composites the 2D page
 // paints through, the rate limits of mouse-driven updates, and PlotInternals,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/paint/rate_gate.h"
 
 bool RateGate::arrive(std::int64_t now) {

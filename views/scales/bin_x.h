@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The 2D views measure x in bins from the centre of the band: bin k of a row

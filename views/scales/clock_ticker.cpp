@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/scales/clock_ticker.h"
 
 #include "views/scales/scaled_ticker.h"

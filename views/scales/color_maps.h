@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // views/scales/: how values become colours and labels. The colour maps (this
 // file) and their tables, level ranges, tick spacing, axis units, and the
 // tickers that label the axes in seconds, clock time or frequency.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/scales/colormap_tables.h"
 
 // The published 256-step tables of these maps, as 0xRRGGBB.

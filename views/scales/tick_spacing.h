@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Tick steps that follow the axis length: one labelled tick every 100 to 150

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // views/surface/: the 3D page. This view and its native window, the painter
 // and OpenGL renderer, the mesh and how it samples the history, the camera,
 // the labels and the fits of the box to the data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // views/trace/: the spectrum trace under the 2D page. This panel, its
 // plottable, envelope and holds, statistics, peak search, and the markers with
 // their table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/waterfall/bar_handles.h"
 
 BarHandles::BarHandles(QCustomPlot* plot, QCPColorScale* bar) : QCPLayerable(plot), bar_(bar) {}

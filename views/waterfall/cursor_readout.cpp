@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/waterfall/cursor_readout.h"
 
 #include "views/paint/move_rate_limiter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // views/waterfall/: the 2D page. The plot (this class: axes, colour bar,
 // layers, view limits), its picture of the history (waterfall_image, drawn_ring),
 // the colour bar's handles and level menu, crop, cursor readout and title.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 2D plot's axes: seconds and frequency offsets as specified, or on the
 // user's choice clock times and absolute frequencies.
 #include <QFontMetrics>
