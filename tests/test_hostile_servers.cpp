@@ -32,11 +32,20 @@
 #include "support/lateness_probe.h"
 #include "support/loopback_server.h"
 #include "support/row_recorder.h"
+#include "support/sanitizer.h"
 #include "support/sequence_frames.h"
 
 namespace {
+// AddressSanitizer makes every row two to three times dearer: the time
+// bounds hold in the optimised build, and under the sanitizers they are
+// twice as wide, so that there only a stall fails them.
+#ifdef LUMARIS_ASAN
+constexpr double time_scale = 2;
+#else
+constexpr double time_scale = 1;
+#endif
 // The longest the event loop may be held, in milliseconds.
-constexpr double max_lateness_ms = 50;
+constexpr double max_lateness_ms = 50 * time_scale;
 
 using Peer = LoopbackServer::Peer;
 
@@ -423,8 +432,9 @@ class TestHostileServers : public QObject {
               frames - 1, seconds, (frames - 1) / seconds, (long long)latest_ms.load());
         QVERIFY2(v.recorder->frames_are(0, frames), qPrintable(v.recorder->describe()));
         // 2.99 s of stream: the viewer keeps its pace (some ticks come late on a
-        // busy machine and are not made up; a few frames then wait).
-        QVERIFY2(seconds < 3.6, qPrintable(QString::number(seconds)));
+        // busy machine and are not made up; a few frames then wait): 0.61 s
+        // of slack, twice that under the sanitizers.
+        QVERIFY2(seconds < 2.99 + 0.61 * time_scale, qPrintable(QString::number(seconds)));
         v.click("stop_button");
         v.verify_stopped();
         v.verify_rows_and_lateness();
