@@ -36,9 +36,10 @@
 #include "bench/cpu_meter.h"
 #include "common/wall_clock.h"
 #include "sources/spectrum_decoder.h"
+#include "tests/support/user_home.h"
 #include "tools/demo_spectrum.h"
-#include "views/trace/spectrum_trace.h"
 #include "views/surface/surface_view.h"
+#include "views/trace/spectrum_trace.h"
 #include "views/waterfall/waterfall_plot.h"
 
 namespace {
@@ -327,8 +328,7 @@ int main(int argc, char* argv[]) {
     // The user's own remembered choices (newest frame only, the trace) must
     // not change what is measured.
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    use_home(home.path());
     QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.setApplicationDescription(

@@ -33,6 +33,7 @@
 #include "app/main_window.h"
 #include "app/options_window.h"
 #include "app/program.h"
+#include "tests/support/user_home.h"
 
 namespace {
 
@@ -240,8 +241,7 @@ int run(const Options& o) {
 int main(int argc, char* argv[]) {
     // The user's own remembered choices must not change what is measured.
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    use_home(home.path());
     QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.setApplicationDescription(

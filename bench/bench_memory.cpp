@@ -30,6 +30,7 @@
 #include "bench/cpu_meter.h"
 #include "common/limits.h"
 #include "sources/test_generator.h"
+#include "tests/support/user_home.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ void press_ok(Ui_MainWindow& ui, Ui_Options_window& o, int bins, int depth) {
 int main(int argc, char** argv) {
     // The user's own remembered choices (the trace) must not change what is measured.
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    use_home(home.path());
     QApplication app(argc, argv);
     int bins = 1024;
     QString csv = QStringLiteral("lumaris_memory.csv");

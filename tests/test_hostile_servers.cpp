@@ -36,16 +36,8 @@
 #include "support/sequence_frames.h"
 
 namespace {
-// AddressSanitizer makes every row two to three times dearer: the time
-// bounds hold in the optimised build, and under the sanitizers they are
-// twice as wide, so that there only a stall fails them.
-#ifdef LUMARIS_ASAN
-constexpr double time_scale = 2;
-#else
-constexpr double time_scale = 1;
-#endif
 // The longest the event loop may be held, in milliseconds.
-constexpr double max_lateness_ms = 50 * time_scale;
+constexpr double max_lateness_ms = 50 * kSanitizerTimeScale;
 
 using Peer = LoopbackServer::Peer;
 
@@ -434,7 +426,7 @@ class TestHostileServers : public QObject {
         // 2.99 s of stream: the viewer keeps its pace (some ticks come late on a
         // busy machine and are not made up; a few frames then wait): 0.61 s
         // of slack, twice that under the sanitizers.
-        QVERIFY2(seconds < 2.99 + 0.61 * time_scale, qPrintable(QString::number(seconds)));
+        QVERIFY2(seconds < 2.99 + 0.61 * kSanitizerTimeScale, qPrintable(QString::number(seconds)));
         v.click("stop_button");
         v.verify_stopped();
         v.verify_rows_and_lateness();
