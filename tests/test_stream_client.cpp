@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "app/options_window.h"
@@ -396,47 +399,71 @@ class TestStreamClient : public QObject {
 
     // A server faster than the ticks: the status line gives both rates, says
     // the viewer is behind and which period would keep up.
+    //
+    // The viewer can time the server only over the frames that come before
+    // its buffers fill, the first 200 ms or so here. This test's server runs
+    // in the viewer's event loop: when that loop stalls then (a busy
+    // machine), the frames of the stall go out in one burst that fills the
+    // buffers at once, nothing is left to time, and the line rightly leaves
+    // the rate out. Such a try is made again on a new connection; a try
+    // whose first frames went out on time must give the rate.
     void status_line_says_behind_and_what_keeps_up() {
         ProgramFixture f;
         f.start();
         Server s;
         aim(f, s, 200);
-        click(f, "connect_button");
-        QTcpSocket* peer = s.accept();
-        QVERIFY(peer);
-        QTRY_VERIFY(f.ui().server_connect);
-        QCOMPARE(status(f), QStringLiteral("Connected to 127.0.0.1:%1").arg(s.port()));
-        // 50 frames per second, by the clock.
-        QElapsedTimer clock;
-        clock.start();
-        int sent = 0;
-        QTimer sender;
-        sender.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&sender, &QTimer::timeout, [&] {
-            for (; sent < clock.elapsed() / 20 + 1; ++sent)
-                peer->write(frame(1024, 8 * (sent % 30) + 1));
-        });
-        sender.start(5);
-        QTRY_VERIFY_WITH_TIMEOUT(status(f).startsWith("Behind the stream"), 10000);
-        // Once the first seconds (when the viewer's buffers filled) are out
-        // of the rates' window.
-        QTest::qWait(6000 - int(clock.elapsed()));
-        const QString text = status(f);
-        qInfo("%s", qPrintable(text));
         static const QRegularExpression advice(
             "^Behind the stream, frames wait at every tick: a sampling period of ([0-9]+) ms or "
             "less keeps up \\(the server sends about ([0-9.]+) frames/s\\); receiving ([0-9.]+) "
             "frames/s, showing ([0-9.]+) rows/s$");
-        const auto m = advice.match(text);
-        QVERIFY2(m.hasMatch(), qPrintable(text));
-        // Five ticks a second take five rows; the server makes fifty frames.
-        QVERIFY2(std::fabs(m.captured(4).toDouble() - 5) <= 1, qPrintable(text));
-        QVERIFY2(std::fabs(m.captured(3).toDouble() - m.captured(4).toDouble()) <= 1,
-                 qPrintable(text));
-        // The server's rate is seen over the few frames that came before the
-        // viewer's buffers filled, timed by this same event loop: roughly.
-        QVERIFY2(m.captured(1).toInt() >= 13 && m.captured(1).toInt() <= 22, qPrintable(text));
-        QVERIFY2(std::fabs(m.captured(2).toDouble() - 50) <= 15, qPrintable(text));
+        constexpr int kTries = 3;
+        for (int attempt = 1;; ++attempt) {
+            click(f, "connect_button");
+            QTcpSocket* peer = s.accept();
+            QVERIFY(peer);
+            QTRY_VERIFY(f.ui().server_connect);
+            QCOMPARE(status(f), QStringLiteral("Connected to 127.0.0.1:%1").arg(s.port()));
+            // 50 frames per second, by the clock.
+            QElapsedTimer clock;
+            clock.start();
+            int sent = 0;
+            qint64 last_send = -1;
+            qint64 longest_gap = 0;  // between sends, over the first frames
+            QTimer sender;
+            sender.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&sender, &QTimer::timeout, [&] {
+                const qint64 now = clock.elapsed();
+                if (last_send >= 0 && sent < 12) longest_gap = std::max(longest_gap, now - last_send);
+                last_send = now;
+                for (; sent < now / 20 + 1; ++sent) peer->write(frame(1024, 8 * (sent % 30) + 1));
+            });
+            sender.start(5);
+            QTRY_VERIFY_WITH_TIMEOUT(status(f).startsWith("Behind the stream"), 10000);
+            // Once the first seconds (when the viewer's buffers filled) are
+            // out of the rates' window.
+            QTest::qWait(6000 - int(clock.elapsed()));
+            const QString text = status(f);
+            qInfo("try %d, longest gap between the first sends %lld ms: %s", attempt, longest_gap,
+                  qPrintable(text));
+            const auto m = advice.match(text);
+            // Two frame intervals late: the first frames went out in bursts.
+            if (!m.hasMatch() && longest_gap > 40 && attempt < kTries) {
+                sender.stop();
+                click(f, "stop_button");
+                QTRY_VERIFY(!f.ui().server_connect);
+                continue;
+            }
+            QVERIFY2(m.hasMatch(), qPrintable(text));
+            // Five ticks a second take five rows; the server makes fifty frames.
+            QVERIFY2(std::fabs(m.captured(4).toDouble() - 5) <= 1, qPrintable(text));
+            QVERIFY2(std::fabs(m.captured(3).toDouble() - m.captured(4).toDouble()) <= 1,
+                     qPrintable(text));
+            // The server's rate is seen over the few frames that came before
+            // the viewer's buffers filled, timed by this same event loop: roughly.
+            QVERIFY2(m.captured(1).toInt() >= 13 && m.captured(1).toInt() <= 22, qPrintable(text));
+            QVERIFY2(std::fabs(m.captured(2).toDouble() - 50) <= 15, qPrintable(text));
+            break;
+        }
     }
 
     // A server whose frames are twice as long as the viewer's N is named.
