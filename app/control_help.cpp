@@ -10,12 +10,9 @@
 #include <QPushButton>
 
 #include "app/main_window.h"
+#include "app/main_window_text.h"
 
 namespace {
-QString tr_main(const char* text) {
-    return QCoreApplication::translate("MainWindow", text);
-}
-
 // Return (or Enter) in the field presses the button; a disabled button stays unpressed.
 void return_presses(QLineEdit* field, QPushButton* button) {
     QObject::connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);

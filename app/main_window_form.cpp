@@ -22,13 +22,10 @@
 #include <initializer_list>
 
 #include "app/main_window.h"
+#include "app/main_window_text.h"
 #include "views/waterfall/waterfall_plot.h"
 
 namespace {
-QString tr_main(const char* text) {
-    return QCoreApplication::translate("MainWindow", text);
-}
-
 template <typename W>
 W* named(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));

@@ -8,13 +8,8 @@
 #include <QLocale>
 
 #include "app/main_window.h"
+#include "app/main_window_text.h"
 #include "files/spectrum_recorder.h"
-
-namespace {
-QString tr_main(const char* text) {
-    return QCoreApplication::translate("MainWindow", text);
-}
-}  // namespace
 
 void Ui_MainWindow::record_toggled() {
     if (recorder->recording()) {

@@ -17,7 +17,6 @@
 #include "common/safe_save.h"
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 #ifdef Q_OS_WIN
 constexpr std::string_view line_end = "\r\n";
 #else
@@ -98,7 +97,7 @@ double cell_value(const char* b, const char* e) {
     const auto res = std::from_chars(b, e, v);
     if (res.ec == std::errc() && res.ptr == e) return v;
     // Rare forms: a leading "+", overflow, names and "None".
-    return read_real(std::string_view(b, size_t(e - b))).value_or(kNaN);
+    return read_real(std::string_view(b, size_t(e - b))).value_or(WaterfallBuffer::no_value);
 }
 
 // Walks the text line by line, dropping comments, spaces and empty lines.
@@ -227,10 +226,10 @@ void parse_row(const char* b, const char* e, std::vector<double>& out) {
         if (!comma) break;
         b = comma + 1;
     }
-    std::fill(out.begin() + std::ptrdiff_t(n), out.end(), kNaN);
+    std::fill(out.begin() + std::ptrdiff_t(n), out.end(), WaterfallBuffer::no_value);
 }
 
-std::optional<LoadedWaterfall> refuse(QString* error, const QString& why) {
+std::optional<LoadedWaterfall> refuse_file(QString* error, const QString& why) {
     if (error) *error = why;
     return std::nullopt;
 }
@@ -279,7 +278,7 @@ bool write_csv(const QString& path, const ViewerParameters& p, const WaterfallBu
         const bool have_row = r < h.depth();
         for (int c = 0; c < bins; ++c) {
             if (c > 0) out.comma();
-            out.real(have_row && c < have_cols ? h.at(r, c) : kNaN);
+            out.real(have_row && c < have_cols ? h.at(r, c) : WaterfallBuffer::no_value);
         }
         out.text(line_end);
         out.maybe_flush();
@@ -296,23 +295,23 @@ template <class Lines>
 std::optional<LoadedWaterfall> parse_lines(Lines& lines, const ViewerParameters& current,
                                            QString* error, const LoadProgress& progress) {
     // The user's own cancel is no failure: it leaves *error empty.
-    if (progress && !progress(0.0)) return refuse(error, {});
+    if (progress && !progress(0.0)) return refuse_file(error, {});
     const char* b = nullptr;
     const char* e = nullptr;
-    if (!lines.next(b, e)) return refuse(error, QStringLiteral("The file is empty."));
+    if (!lines.next(b, e)) return refuse_file(error, QStringLiteral("The file is empty."));
 
     std::vector<double> header(header_cells);
     parse_row(b, e, header);
     const auto commas = std::count(b, e, ',');
     if (commas < header_cells - 1)
-        return refuse(error, QStringLiteral("The header line has %1 cells; a waterfall file has "
+        return refuse_file(error, QStringLiteral("The header line has %1 cells; a waterfall file has "
                                             "at least twelve.")
                                  .arg(commas + 1));
     const auto bins = header_count(header[1], limits::max_bins);
     const auto depth = header_count(header[3], limits::max_depth);
     const auto period = header_count(header[5], limits::max_period_ms);
     if (!bins || !depth || !period)
-        return refuse(error,
+        return refuse_file(error,
                       QStringLiteral("The spectrum length, spectrum depth and sampling period "
                                      "(header cells 2, 4 and 6) must be positive numbers, "
                                      "at most %1, %2 and %3.")
@@ -320,7 +319,7 @@ std::optional<LoadedWaterfall> parse_lines(Lines& lines, const ViewerParameters&
                           .arg(limits::max_depth)
                           .arg(limits::max_period_ms));
     if (!limits::history_fits(*depth, *bins))
-        return refuse(error, QStringLiteral("A history of %1 rows of %2 bins is larger than the "
+        return refuse_file(error, QStringLiteral("A history of %1 rows of %2 bins is larger than the "
                                             "%3 cells that fit in memory.")
                                  .arg(*depth)
                                  .arg(*bins)
@@ -330,7 +329,7 @@ std::optional<LoadedWaterfall> parse_lines(Lines& lines, const ViewerParameters&
     try {
         made.emplace(LoadedWaterfall{current, WaterfallBuffer(int(*depth), int(*bins))});
     } catch (const std::bad_alloc&) {
-        return refuse(error, QStringLiteral("A history of %1 rows of %2 bins does not fit in the "
+        return refuse_file(error, QStringLiteral("A history of %1 rows of %2 bins does not fit in the "
                                             "memory left; nothing was loaded.")
                                  .arg(*depth)
                                  .arg(*bins));
@@ -355,11 +354,11 @@ std::optional<LoadedWaterfall> parse_lines(Lines& lines, const ViewerParameters&
             next_report = lines.consumed() + progress_step;
             const double fraction =
                 lines.total() > 0 ? double(lines.consumed()) / double(lines.total()) : 0.0;
-            if (!progress(std::min(fraction, 1.0))) return refuse(error, {});
+            if (!progress(std::min(fraction, 1.0))) return refuse_file(error, {});
         }
     }
-    if (lines.failed()) return refuse(error, {});  // read_csv() names the reason
-    if (rows == 0) return refuse(error, QStringLiteral("The file has no data line."));
+    if (lines.failed()) return refuse_file(error, {});  // read_csv() names the reason
+    if (rows == 0) return refuse_file(error, QStringLiteral("The file has no data line."));
     if (progress) progress(1.0);
     return made;
 }
@@ -375,7 +374,7 @@ std::optional<LoadedWaterfall> read_csv(const QString& path, const ViewerParamet
                                         QString* error, const LoadProgress& progress) {
     QFile file(path);
     QString why;
-    if (!open_for_reading(file, &why)) return refuse(error, why);
+    if (!open_for_reading(file, &why)) return refuse_file(error, why);
     FileLines lines(file);
     auto loaded = parse_lines(lines, current, error, progress);
     if (lines.failed() && error)

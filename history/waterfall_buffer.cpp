@@ -14,7 +14,6 @@
 #endif
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Each buffer's contents get a fresh generation so a consumer never mistakes
 // a new history for the one it copied before.
@@ -42,9 +41,9 @@ WaterfallBuffer::WaterfallBuffer(int depth, int bins)
     : depth_(std::max(depth, 0)), bins_(std::max(bins, 0)), generation_(next_generation()) {
     const size_t cells = size_t(depth_) * size_t(bins_);
     history_allocation::check(cells * sizeof(double));
-    data_.assign(cells, kNaN);
-    row_min_.assign(size_t(depth_), kNaN);
-    row_max_.assign(size_t(depth_), kNaN);
+    data_.assign(cells, no_value);
+    row_min_.assign(size_t(depth_), no_value);
+    row_max_.assign(size_t(depth_), no_value);
     times_.assign(size_t(depth_), no_time);
 }
 
@@ -58,15 +57,15 @@ void WaterfallBuffer::reset(int depth, int bins) {
         return;
     }
     // The per-row extremes are small; taken first, so a failure changes nothing either.
-    std::vector<double> row_min(size_t(depth), kNaN);
-    std::vector<double> row_max(size_t(depth), kNaN);
+    std::vector<double> row_min(size_t(depth), no_value);
+    std::vector<double> row_max(size_t(depth), no_value);
     std::vector<std::int64_t> times(size_t(depth), no_time);
     depth_ = depth;
     bins_ = bins;
     head_ = 0;
     pushes_ = 0;
     generation_ = next_generation();
-    data_.assign(cells, kNaN);  // within the capacity: no allocation
+    data_.assign(cells, no_value);  // within the capacity: no allocation
     row_min_ = std::move(row_min);
     row_max_ = std::move(row_max);
     times_ = std::move(times);
@@ -83,7 +82,7 @@ void WaterfallBuffer::push_row(std::span<const double> row, std::int64_t taken_m
     // push would grow with the depth once the history outgrows the cache.
     set_extremes(head_, row.data(), int(n));
     stream_copy(row.data(), n, dst);
-    std::fill(dst + n, dst + bins_, kNaN);
+    std::fill(dst + n, dst + bins_, no_value);
     times_[size_t(head_)] = taken_ms;
     ++pushes_;
 }
@@ -93,7 +92,7 @@ void WaterfallBuffer::set_row(int r, std::span<const double> values, std::int64_
     double* dst = &data_[offset(p)];
     const size_t n = std::min(values.size(), size_t(bins_));
     std::copy_n(values.data(), n, dst);
-    std::fill(dst + n, dst + bins_, kNaN);
+    std::fill(dst + n, dst + bins_, no_value);
     update_extremes(p);
     times_[size_t(p)] = taken_ms;
     generation_ = next_generation();
@@ -126,13 +125,13 @@ void WaterfallBuffer::set_extremes(int p, const double* v, int count) {
     const double low = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
     const double high = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
     const bool any = low <= high;  // false only when no cell is finite
-    row_min_[size_t(p)] = any ? low : kNaN;
-    row_max_[size_t(p)] = any ? high : kNaN;
+    row_min_[size_t(p)] = any ? low : no_value;
+    row_max_[size_t(p)] = any ? high : no_value;
 }
 
 void WaterfallBuffer::value_range(double& low, double& high) const {
-    low = kNaN;
-    high = kNaN;
+    low = no_value;
+    high = no_value;
     for (int p = 0; p < depth_; ++p) {
         const double lo = row_min_[size_t(p)];
         if (std::isnan(lo)) continue;

@@ -22,6 +22,8 @@
 class WaterfallBuffer {
   public:
     static constexpr std::int64_t no_time = std::numeric_limits<std::int64_t>::min();
+    // A cell without a value.
+    static constexpr double no_value = std::numeric_limits<double>::quiet_NaN();
 
     WaterfallBuffer() = default;
     // Every cell NaN. Throws std::bad_alloc when the memory cannot be had.
