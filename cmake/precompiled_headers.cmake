@@ -28,19 +28,17 @@ function(lumaris_pch_family name)
     file(WRITE ${source} "// Holds the precompiled header of its family.\n")
   endif()
   add_library(${holder} OBJECT ${source})
+  set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${holder} PRIVATE ${arg_LIBRARIES})
   target_precompile_headers(${holder} PRIVATE ${arg_HEADERS})
+  # The header serves files compiled with the same options.
+  target_compile_options(${holder} PRIVATE ${LUMARIS_TEST_OPTIONS})
 endfunction()
 
-# lumaris_use_pch(TARGET FAMILY): TARGET compiles with FAMILY's header, except
-# the file the code generator of Qt's object model makes for it, which holds
-# nothing when the test includes its own generated code.
+# lumaris_use_pch(TARGET FAMILY): TARGET compiles with FAMILY's header.
 function(lumaris_use_pch target family)
   if(LUMARIS_PCH)
     target_precompile_headers(${target} REUSE_FROM lumaris_pch_${family})
-    set_source_files_properties(
-      ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
