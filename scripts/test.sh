@@ -79,9 +79,11 @@ fi
 stage "build (clang, address and undefined-behaviour sanitizers, fuzz targets)"
 san="$root/build/sanitize"
 # -O1 and line tables only: what the reports need, in far less build time.
+# The test files at -O0: optimising and instrumenting their long functions
+# was most of their compile time.
 LUMARIS_TARGETS="${LUMARIS_SANITIZE_TARGETS:-all}" "$root/scripts/setup.sh" "$san" \
   -DCMAKE_CXX_COMPILER=clang++ -DLUMARIS_WERROR=ON -DLUMARIS_BENCH=OFF -DLUMARIS_UNITY=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DLUMARIS_TEST_OPTIONS=-O0 \
   -DLUMARIS_SANITIZE=ON -DLUMARIS_FUZZ=ON -DLUMARIS_TEST_OWN_DISPLAY=ON || exit 1
 
 stage "tests under the sanitizers, the gcc build beside them at idle priority"
