@@ -111,34 +111,54 @@ echo "(the gcc build took $((SECONDS - gcc_started)) s from its start)"
 [[ $gcc_status == 0 ]] || exit 1
 
 stage "tests (gcc), fuzzing beside them at idle priority, $fuzz_seconds s per target, $(nproc) at a time"
-# fuzz_one NAME: runs one target on its seeds; its verdict goes to NAME.result.
+# fuzz_one NAME STARTED: runs one target on its seeds until it has had $fuzz_seconds
+# of CPU time, as much as it had on a core of its own for $fuzz_seconds (beside
+# the tests it gets less than a whole core, so it runs longer); its verdict
+# goes to NAME.result.
+clock_ticks="$(getconf CLK_TCK)"
 fuzz_one() {
   local name="$1" seeds="$root/fuzz/corpus/$1/"
-  local work="$san/fuzz/work/$name"
+  local work="$san/fuzz/work/$name" log="$san/fuzz/$1.log"
   mkdir -p "$work" "$san/fuzz/crashes"
   # New inputs go to the work folder; the committed seeds stay as they are.
-  if "$san/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$san/fuzz/crashes/$name-" "$work" "$seeds" \
-    >"$san/fuzz/$name.log" 2>&1; then
-    echo "fuzz_$name: $(grep -E '^stat::number_of_executed_units' "$san/fuzz/$name.log" |
-      awk '{print $2}') runs, no failure" >"$san/fuzz/$name.result"
+  "$san/fuzz/fuzz_$name" -max_total_time="$((fuzz_seconds * 20))" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$san/fuzz/crashes/$name-" \
+    "$work" "$seeds" >"$log" 2>&1 &
+  local pid=$! ticks
+  while ticks="$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null)"; do
+    if ((ticks >= fuzz_seconds * clock_ticks)); then
+      kill -INT "$pid"
+      break
+    fi
+    sleep 1
+  done
+  wait "$pid"
+  local code=$?
+  # 72: libFuzzer's exit code when it is interrupted, here once its time is up.
+  if ((code == 0 || code == 72)) && grep -q '^stat::number_of_executed_units' "$log"; then
+    echo "fuzz_$name: $(awk '/^stat::number_of_executed_units/ {print $2}' "$log") runs" \
+      "in $((SECONDS - $2)) s, no failure" >"$san/fuzz/$name.result"
   else
     echo "fuzz_$name FAILED; the input is in $san/fuzz/crashes:" >"$san/fuzz/$name.result"
-    tail -n 40 "$san/fuzz/$name.log" >>"$san/fuzz/$name.result"
+    tail -n 40 "$log" >>"$san/fuzz/$name.result"
   fi
 }
 names=()
 for seeds in "$root"/fuzz/corpus/*/; do names+=("$(basename "$seeds")"); done
 # The targets are independent and each uses one core: as many at a time as
-# there are cores, each still for its full time.
+# there are cores, the next starting as soon as one is done.
 fuzz_all() {
-  for ((i = 0; i < ${#names[@]}; i += $(nproc))); do
-    for name in "${names[@]:i:$(nproc)}"; do
-      rm -f "$san/fuzz/$name.result"
-      fuzz_one "$name" &
-    done
-    wait
+  local running=0 name
+  for name in "${names[@]}"; do
+    rm -f "$san/fuzz/$name.result"
+    if ((running >= $(nproc))); then
+      wait -n
+      ((running--))
+    fi
+    fuzz_one "$name" "$SECONDS" &
+    ((running++))
   done
+  wait
 }
 fuzz_started=$SECONDS
 (
