@@ -11,9 +11,10 @@
 # timers and the display), so the work that needs only CPU time runs beside
 # them at idle priority (SCHED_IDLE: it gets a CPU only when no test wants
 # it): the gcc build beside the sanitizer tests, the fuzzing beside the gcc
-# tests. The order, with clang:
-#   install; clang build; sanitizer tests + gcc build; the rest of the gcc
-#   build; gcc tests + fuzzing.
+# tests. The soak, minutes of streaming at a small share of a core, runs
+# beside everything after the clang build. The order, with clang:
+#   install; clang build; sanitizer tests + soak + gcc build; the rest of
+#   the gcc build (+ soak); gcc tests + fuzzing (+ the end of the soak).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 fuzz_seconds="${LUMARIS_FUZZ_SECONDS:-30}"
@@ -86,22 +87,33 @@ LUMARIS_TARGETS="${LUMARIS_SANITIZE_TARGETS:-all}" "$root/scripts/setup.sh" "$sa
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DLUMARIS_TEST_OPTIONS=-O0 \
   -DLUMARIS_SANITIZE=ON -DLUMARIS_FUZZ=ON -DLUMARIS_TEST_OWN_DISPLAY=ON || exit 1
 
-stage "tests under the sanitizers, the gcc build beside them at idle priority"
+# run_san_suite [ctest options...]: the sanitizer build's tests, in their
+# environment.
+run_san_suite() {
+  (
+    sanitizer_env
+    # Mesa's software driver is unloaded at exit before LeakSanitizer looks,
+    # which would turn the blocks it still holds into leaks of an unknown
+    # module; loaded from the start, it stays until the end.
+    driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)"
+    LD_PRELOAD="$driver" run_suite "$san" "$@"
+    exit "$status"
+  )
+}
+
+stage "tests under the sanitizers, the soak and the gcc build (at idle priority) beside them"
+# The soak streams for minutes at a small share of a core: it goes on beside
+# the rest of the sanitizer tests, the gcc build and the gcc tests.
+soak_log="$san/soak.log"
+(run_san_suite -R '^test_soak$' >"$soak_log" 2>&1; echo $? >"$soak_log.status") &
+soak_job=$!
 mkdir -p "$build"
 gcc_log="$build/build.log"
 gcc_started=$SECONDS
 (idle "${gcc_build[@]}" >"$gcc_log" 2>&1; echo $? >"$gcc_log.status") &
 gcc_job=$!
-(
-  sanitizer_env
-  # Mesa's software driver is unloaded at exit before LeakSanitizer looks,
-  # which would turn the blocks it still holds into leaks of an unknown
-  # module; loaded from the start, it stays until the end.
-  driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)"
-  # The flooding server's resident-memory bound is checked in the gcc build.
-  LD_PRELOAD="$driver" run_suite "$san" -LE flood
-  exit "$status"
-) || status=1
+# The flooding server's resident-memory bound is checked in the gcc build.
+run_san_suite -LE 'flood|soak' || status=1
 
 stage "the rest of the gcc build (warnings as errors)"
 wait "$gcc_job"
@@ -110,7 +122,7 @@ gcc_status="$(cat "$gcc_log.status" 2>/dev/null || echo 1)"
 echo "(the gcc build took $((SECONDS - gcc_started)) s from its start)"
 [[ $gcc_status == 0 ]] || exit 1
 
-stage "tests (gcc), fuzzing beside them at idle priority, $fuzz_seconds s per target, $(nproc) at a time"
+stage "tests (gcc), fuzzing beside them at idle priority, $fuzz_seconds s of CPU per target"
 # fuzz_one NAME STARTED: runs one target on its seeds until it has had $fuzz_seconds
 # of CPU time, as much as it had on a core of its own for $fuzz_seconds (beside
 # the tests it gets less than a whole core, so it runs longer); its verdict
@@ -121,7 +133,7 @@ fuzz_one() {
   local work="$san/fuzz/work/$name" log="$san/fuzz/$1.log"
   mkdir -p "$work" "$san/fuzz/crashes"
   # New inputs go to the work folder; the committed seeds stay as they are.
-  "$san/fuzz/fuzz_$name" -max_total_time="$((fuzz_seconds * 20))" -timeout=10 \
+  "$san/fuzz/fuzz_$name" -max_total_time="$((fuzz_seconds * 20))" -timeout="$input_timeout" \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$san/fuzz/crashes/$name-" \
     "$work" "$seeds" >"$log" 2>&1 &
   local pid=$! ticks
@@ -145,18 +157,17 @@ fuzz_one() {
 }
 names=()
 for seeds in "$root"/fuzz/corpus/*/; do names+=("$(basename "$seeds")"); done
-# The targets are independent and each uses one core: as many at a time as
-# there are cores, the next starting as soon as one is done.
+# The targets are independent: all at once, so that they take whatever CPU
+# the tests leave, each until it has had its time. Sharing the cores, a target
+# runs at about cores / targets of a core, so the time an input may take is
+# as many times the 10 s it had on a core of its own.
+share=$(((${#names[@]} + $(nproc) - 1) / $(nproc)))
+input_timeout=$((10 * share))
 fuzz_all() {
-  local running=0 name
+  local name
   for name in "${names[@]}"; do
     rm -f "$san/fuzz/$name.result"
-    if ((running >= $(nproc))); then
-      wait -n
-      ((running--))
-    fi
     fuzz_one "$name" "$SECONDS" &
-    ((running++))
   done
   wait
 }
@@ -172,6 +183,11 @@ fuzz_job=$!
 # The soak ran under the sanitizers.
 run_suite "$build" -LE soak
 wait "$fuzz_job"
+stage "the soak under the sanitizers"
+wait "$soak_job"
+cat "$soak_log"
+[[ $(cat "$soak_log.status" 2>/dev/null) == 0 ]] || status=1
+
 stage "fuzzing results"
 cat "$san/fuzz/took" 2>/dev/null
 for name in "${names[@]}"; do
