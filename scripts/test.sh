@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, builds with warnings as errors and runs every test under Xvfb;
 # with clang, also builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs them, and runs each fuzz target for a
-# bounded time. Any failure, sanitizer report or fuzzer crash fails the run.
-#   LUMARIS_FUZZ_SECONDS  seconds per fuzz target (default 30)
+# UndefinedBehaviorSanitizer, runs them, and runs each fuzz target for 30 s
+# of CPU time. Any failure, sanitizer report or fuzzer crash fails the run.
+#   LUMARIS_FUZZ_SECONDS  seconds of CPU time per fuzz target (default 30)
 #   LUMARIS_SOAK_SECONDS  length of the soak test (default in the test)
 #
 # The test stages leave the CPUs mostly idle (the tests wait on sockets,
@@ -120,13 +120,16 @@ wait "$gcc_job"
 cat "$gcc_log"
 gcc_status="$(cat "$gcc_log.status" 2>/dev/null || echo 1)"
 echo "(the gcc build took $((SECONDS - gcc_started)) s from its start)"
-[[ $gcc_status == 0 ]] || exit 1
+if [[ $gcc_status != 0 ]]; then
+  wait "$soak_job"
+  exit 1
+fi
 
 stage "tests (gcc), fuzzing beside them at idle priority, $fuzz_seconds s of CPU per target"
-# fuzz_one NAME STARTED: runs one target on its seeds until it has had $fuzz_seconds
-# of CPU time, as much as it had on a core of its own for $fuzz_seconds (beside
-# the tests it gets less than a whole core, so it runs longer); its verdict
-# goes to NAME.result.
+# fuzz_one NAME STARTED: runs one target on its seeds until it has had
+# $fuzz_seconds of CPU time, what it had when it ran on a core of its own for
+# that long (beside the tests it gets less than a core, so it runs longer);
+# its verdict goes to NAME.result.
 clock_ticks="$(getconf CLK_TCK)"
 fuzz_one() {
   local name="$1" seeds="$root/fuzz/corpus/$1/"
