@@ -61,8 +61,16 @@ gcc_build=("$root/scripts/setup.sh" "$build" -DLUMARIS_WERROR=ON -DLUMARIS_BENCH
 # libraries (fonts, OpenGL driver) are not ours to fix. (No
 # strict_string_checks: it reports the system's own legal strndup() calls on
 # unterminated buffers, in the X keyboard library.)
+# No intercept_tls_get_addr: with it, this runtime (clang 14) now and then
+# records a library's dynamic thread-local block with bounds of garbage (its
+# own log: "DTLS 15 at 0x165bb-0x8000176bd"), and the leak check at exit dies
+# reading them ("Tracer caught signal 11", "LeakSanitizer has encountered a
+# fatal error"), after every test passed: 5 and 6 of 150 runs of
+# test_parameters_and_files, which loads the image plugins; none of 180
+# without it. Without it the whole suite passes with no leak report, and a
+# plain leak is still reported.
 sanitizer_env() {
-  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 }
