@@ -4,13 +4,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "app/main_window.h"
-#include "app/main_window_text.h"
+#include "common/main_window_text.h"
 
 namespace {
 // Return (or Enter) in the field presses the button; a disabled button stays unpressed.

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,6 +26,7 @@
 #include "app/status_line.h"
 #include "app/user_choices.h"
 #include "common/log.h"
+#include "common/main_window_text.h"
 #include "files/spectrum_recorder.h"
 #include "views/scales/frequency_labels.h"
 
@@ -282,6 +282,6 @@ void Ui_MainWindow::view_memory_short() {
 void Ui_MainWindow::set_connect_status(ConnectStatus status, const QString& reason) {
     // In the order of ConnectStatus.
     static const char* const texts[] = {"Disconnected", "Connecting", "Connected", "Socket Error"};
-    connect_label->setText(QCoreApplication::translate("MainWindow", texts[int(status)]));
+    connect_label->setText(tr_main(texts[int(status)]));
     connect_label->setToolTip(reason);
 }

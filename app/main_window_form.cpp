@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,7 +21,7 @@
 #include <initializer_list>
 
 #include "app/main_window.h"
-#include "app/main_window_text.h"
+#include "common/main_window_text.h"
 #include "views/waterfall/waterfall_plot.h"
 
 namespace {

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the continuous spectrum log: "Record…" and its indicator.
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 
 #include "app/main_window.h"
-#include "app/main_window_text.h"
+#include "common/main_window_text.h"
 #include "files/spectrum_recorder.h"
 
 void Ui_MainWindow::record_toggled() {

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the two sources and the redraw cadence.
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -8,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/status_line.h"
 #include "common/log.h"
+#include "common/main_window_text.h"
 #include "common/wall_clock.h"
 #include "files/spectrum_recorder.h"
 #include "views/surface/surface_view.h"
@@ -75,8 +75,7 @@ void Ui_MainWindow::reconnect_later(const QString& why) {
 
 void Ui_MainWindow::reconnect_timeout() {
     if (attempt_running_) {
-        reconnect_later(
-            QCoreApplication::translate("MainWindow", "No answer from %1").arg(server_text()));
+        reconnect_later(tr_main("No answer from %1").arg(server_text()));
         return;
     }
     reconnect_now();

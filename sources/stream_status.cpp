@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/stream_status.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "common/main_window_text.h"
 
 namespace {
 // Rates are counted over the last few seconds.
@@ -17,10 +18,6 @@ constexpr int kBehindTicks = 3;
 constexpr std::size_t kRateSpans = 20;
 // A server slower than this share of the ticks' rate is named.
 constexpr double kSlowerShare = 0.8;
-
-QString tr_status(const char* text) {
-    return QCoreApplication::translate("MainWindow", text);
-}
 
 QString per_second(double rate) {
     return QString::number(rate, 'f', 1);
@@ -148,11 +145,11 @@ QString StreamStatus::connected_text(std::int64_t now_ms) const {
     // The most important first: a narrow window cuts the end of the line.
     QStringList parts;
     if (server_bins_ && *server_bins_ != bins_)
-        parts << tr_status("Spectrum length: the server sends frames of %1 bins; Options has %2")
+        parts << tr_main("Spectrum length: the server sends frames of %1 bins; Options has %2")
                      .arg(*server_bins_)
                      .arg(bins_);
     if (now_ms - connected_at_ < std::min(1000, period_ms_) || ticks_.empty()) {
-        parts << tr_status("Connected to %1").arg(server_);
+        parts << tr_main("Connected to %1").arg(server_);
         return parts.join(QStringLiteral("; "));
     }
     const std::optional<double> server = server_rate();
@@ -164,23 +161,22 @@ QString StreamStatus::connected_text(std::int64_t now_ms) const {
             // only a faster reader catches up again. The rate: about, to
             // two figures.
             const int period = std::max(1, int(std::floor(900.0 / *server)));
-            parts << tr_status(
+            parts << tr_main(
                          "Behind the stream, frames wait at every tick: a sampling period of %1 "
                          "ms or less keeps up (the server sends about %2 frames/s)")
                          .arg(period)
                          .arg(QString::number(*server, 'g', 2));
         } else {
-            parts << tr_status(
+            parts << tr_main(
                 "Behind the stream, frames wait at every tick: ticks missed while busy are not "
                 "made up (Stop and Connect, or Newest frame only, catch up)");
         }
     }
-    parts << (newest_only_ ? tr_status("receiving %1 frames/s, showing the newest %2 per second")
-                           : tr_status("receiving %1 frames/s, showing %2 rows/s"))
+    parts << (newest_only_ ? tr_main("receiving %1 frames/s, showing the newest %2 per second")
+                           : tr_main("receiving %1 frames/s, showing %2 rows/s"))
                  .arg(per_second(received_per_s(now_ms)), per_second(shown_per_s(now_ms)));
     if (!behind(now_ms) && server && *server < ticks_per_s * kSlowerShare)
-        parts << tr_status(
-                     "the server sends a frame about every %1 ms; the sampling period is %2 ms")
+        parts << tr_main("the server sends a frame about every %1 ms; the sampling period is %2 ms")
                      .arg(std::lround(1000.0 / *server))
                      .arg(period_ms_);
     QString text = parts.join(QStringLiteral("; "));
@@ -193,21 +189,20 @@ QString StreamStatus::text(std::int64_t now_ms) const {
         case State::idle:
             return {};
         case State::connecting:
-            return attempt_ == 0 ? tr_status("Connecting to %1…").arg(server_)
-                                 : tr_status("Connecting again to %1 (attempt %2)…")
-                                       .arg(server_)
-                                       .arg(attempt_);
+            return attempt_ == 0
+                       ? tr_main("Connecting to %1…").arg(server_)
+                       : tr_main("Connecting again to %1 (attempt %2)…").arg(server_).arg(attempt_);
         case State::connected:
             return connected_text(now_ms);
         case State::failed:
-            return tr_status("Could not connect to %1: %2").arg(server_, reason_);
+            return tr_main("Could not connect to %1: %2").arg(server_, reason_);
         case State::retrying:
-            return tr_status("%1 — attempt %2 in %3 s")
+            return tr_main("%1 — attempt %2 in %3 s")
                 .arg(reason_)
                 .arg(attempt_)
                 .arg(seconds(delay_ms_));
         case State::ended:
-            return tr_status("Connection ended: %1").arg(reason_);
+            return tr_main("Connection ended: %1").arg(reason_);
     }
     return {};
 }

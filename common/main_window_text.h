@@ -4,7 +4,8 @@
 #include <QCoreApplication>
 #include <QString>
 
-// The main window's own texts, in the translation context of its form.
+// The main window's own texts (its form, controller and status line), in the
+// translation context of its form.
 inline QString tr_main(const char* text) {
     return QCoreApplication::translate("MainWindow", text);
 }
