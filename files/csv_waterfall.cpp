@@ -304,35 +304,38 @@ std::optional<LoadedWaterfall> parse_lines(Lines& lines, const ViewerParameters&
     parse_row(b, e, header);
     const auto commas = std::count(b, e, ',');
     if (commas < header_cells - 1)
-        return refuse_file(error, QStringLiteral("The header line has %1 cells; a waterfall file has "
-                                            "at least twelve.")
-                                 .arg(commas + 1));
+        return refuse_file(error,
+                           QStringLiteral("The header line has %1 cells; a waterfall file has "
+                                          "at least twelve.")
+                               .arg(commas + 1));
     const auto bins = header_count(header[1], limits::max_bins);
     const auto depth = header_count(header[3], limits::max_depth);
     const auto period = header_count(header[5], limits::max_period_ms);
     if (!bins || !depth || !period)
         return refuse_file(error,
-                      QStringLiteral("The spectrum length, spectrum depth and sampling period "
-                                     "(header cells 2, 4 and 6) must be positive numbers, "
-                                     "at most %1, %2 and %3.")
-                          .arg(limits::max_bins)
-                          .arg(limits::max_depth)
-                          .arg(limits::max_period_ms));
+                           QStringLiteral("The spectrum length, spectrum depth and sampling period "
+                                          "(header cells 2, 4 and 6) must be positive numbers, "
+                                          "at most %1, %2 and %3.")
+                               .arg(limits::max_bins)
+                               .arg(limits::max_depth)
+                               .arg(limits::max_period_ms));
     if (!limits::history_fits(*depth, *bins))
-        return refuse_file(error, QStringLiteral("A history of %1 rows of %2 bins is larger than the "
-                                            "%3 cells that fit in memory.")
-                                 .arg(*depth)
-                                 .arg(*bins)
-                                 .arg(limits::max_cells));
+        return refuse_file(error,
+                           QStringLiteral("A history of %1 rows of %2 bins is larger than the "
+                                          "%3 cells that fit in memory.")
+                               .arg(*depth)
+                               .arg(*bins)
+                               .arg(limits::max_cells));
 
     std::optional<LoadedWaterfall> made;
     try {
         made.emplace(LoadedWaterfall{current, WaterfallBuffer(int(*depth), int(*bins))});
     } catch (const std::bad_alloc&) {
-        return refuse_file(error, QStringLiteral("A history of %1 rows of %2 bins does not fit in the "
-                                            "memory left; nothing was loaded.")
-                                 .arg(*depth)
-                                 .arg(*bins));
+        return refuse_file(error,
+                           QStringLiteral("A history of %1 rows of %2 bins does not fit in the "
+                                          "memory left; nothing was loaded.")
+                               .arg(*depth)
+                               .arg(*bins));
     }
     LoadedWaterfall& loaded = *made;
     ViewerParameters& p = loaded.params;

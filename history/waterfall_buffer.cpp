@@ -14,7 +14,6 @@
 #endif
 
 namespace {
-
 // Each buffer's contents get a fresh generation so a consumer never mistakes
 // a new history for the one it copied before.
 std::uint64_t next_generation() {

@@ -433,7 +433,8 @@ class TestStreamClient : public QObject {
             sender.setTimerType(Qt::PreciseTimer);
             QObject::connect(&sender, &QTimer::timeout, [&] {
                 const qint64 now = clock.elapsed();
-                if (last_send >= 0 && sent < 12) longest_gap = std::max(longest_gap, now - last_send);
+                if (last_send >= 0 && sent < 12)
+                    longest_gap = std::max(longest_gap, now - last_send);
                 last_send = now;
                 for (; sent < now / 20 + 1; ++sent) peer->write(frame(1024, 8 * (sent % 30) + 1));
             });
