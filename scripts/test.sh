@@ -37,10 +37,15 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure --parallel "$test_jobs" "$@") || status=1
 }
 
-# idle COMMAND...: runs COMMAND at idle priority (nice 19 where the system
-# refuses SCHED_IDLE).
-idle() {
-  if chrt --idle 0 true 2>/dev/null; then chrt --idle 0 "$@"; else nice -n 19 "$@"; fi
+# at_idle_priority: puts the (sub)shell it runs in, and all it starts from
+# then on, at idle priority (nice 19 where the system refuses SCHED_IDLE).
+at_idle_priority() {
+  chrt --idle -p 0 "$BASHPID" 2>/dev/null || renice -n 19 -p "$BASHPID" >/dev/null
+}
+
+finish() {
+  stage "done, $([[ $status -eq 0 ]] && echo passed || echo FAILED)"
+  exit "$status"
 }
 
 stage "install"
@@ -81,8 +86,7 @@ if ! command -v clang++ >/dev/null; then
   "${gcc_build[@]}" || exit 1
   stage "tests"
   run_suite "$build"
-  stage "done, $([[ $status -eq 0 ]] && echo passed || echo FAILED)"
-  exit "$status"
+  finish
 fi
 
 stage "build (clang, address and undefined-behaviour sanitizers, fuzz targets)"
@@ -118,7 +122,11 @@ soak_job=$!
 mkdir -p "$build"
 gcc_log="$build/build.log"
 gcc_started=$SECONDS
-(idle "${gcc_build[@]}" >"$gcc_log" 2>&1; echo $? >"$gcc_log.status") &
+(
+  at_idle_priority
+  "${gcc_build[@]}" >"$gcc_log" 2>&1
+  echo $? >"$gcc_log.status"
+) &
 gcc_job=$!
 # The flooding server's resident-memory bound is checked in the gcc build.
 run_san_suite -LE 'flood|soak' || status=1
@@ -134,14 +142,14 @@ if [[ $gcc_status != 0 ]]; then
 fi
 
 stage "tests (gcc), fuzzing beside them at idle priority, $fuzz_seconds s of CPU per target"
-# fuzz_one NAME STARTED: runs one target on its seeds until it has had
+# fuzz_one NAME: runs one target on its seeds until it has had
 # $fuzz_seconds of CPU time, what it had when it ran on a core of its own for
 # that long (beside the tests it gets less than a core, so it runs longer);
 # its verdict goes to NAME.result.
 clock_ticks="$(getconf CLK_TCK)"
 fuzz_one() {
   local name="$1" seeds="$root/fuzz/corpus/$1/"
-  local work="$san/fuzz/work/$name" log="$san/fuzz/$1.log"
+  local work="$san/fuzz/work/$name" log="$san/fuzz/$1.log" began=$SECONDS
   mkdir -p "$work" "$san/fuzz/crashes"
   # New inputs go to the work folder; the committed seeds stay as they are.
   "$san/fuzz/fuzz_$name" -max_total_time="$((fuzz_seconds * 20))" -timeout="$input_timeout" \
@@ -160,7 +168,7 @@ fuzz_one() {
   # 72: libFuzzer's exit code when it is interrupted, here once its time is up.
   if ((code == 0 || code == 72)) && grep -q '^stat::number_of_executed_units' "$log"; then
     echo "fuzz_$name: $(awk '/^stat::number_of_executed_units/ {print $2}' "$log") runs" \
-      "in $((SECONDS - $2)) s, no failure" >"$san/fuzz/$name.result"
+      "in $((SECONDS - began)) s, no failure" >"$san/fuzz/$name.result"
   else
     echo "fuzz_$name FAILED; the input is in $san/fuzz/crashes:" >"$san/fuzz/$name.result"
     tail -n 40 "$log" >>"$san/fuzz/$name.result"
@@ -178,15 +186,14 @@ fuzz_all() {
   local name
   for name in "${names[@]}"; do
     rm -f "$san/fuzz/$name.result"
-    fuzz_one "$name" "$SECONDS" &
+    fuzz_one "$name" &
   done
   wait
 }
 fuzz_started=$SECONDS
 (
   sanitizer_env
-  # SCHED_IDLE is inherited by every target the function starts.
-  chrt --idle 0 true 2>/dev/null && chrt --idle -p 0 $BASHPID >/dev/null || renice -n 19 $BASHPID >/dev/null
+  at_idle_priority
   fuzz_all
   echo "(fuzzing took $((SECONDS - fuzz_started)) s from its start)" >"$san/fuzz/took"
 ) &
@@ -206,5 +213,4 @@ for name in "${names[@]}"; do
   grep -q "no failure" "$san/fuzz/$name.result" 2>/dev/null || status=1
 done
 
-stage "done, $([[ $status -eq 0 ]] && echo passed || echo FAILED)"
-exit "$status"
+finish
